@@ -1,0 +1,36 @@
+/* The browser's operations: configuration, scan, grid, marking, command
+ * building and list files, over the one browser_state. */
+#ifndef CORE_BROWSER_H
+#define CORE_BROWSER_H
+
+#include "core/state.h"
+
+/* Each program names its own configuration file and missing-file message. */
+extern const char configname[];      /* "korvane.ini" / "tilmorsk.ini" */
+extern const char configmissing[];   /* "\nERROR: Can't find KORVANE.INI\n" ... */
+
+void loadconfig(void);
+
+void scandir(void);
+void enterdir(int i);
+
+void drawentry(int i);
+void drawgrid(void);
+void drawresting(void);
+void drawcursor(void);
+void movecursor(void);
+
+void togglemark(void);
+int picknext(void);
+
+void runentry(int i);
+/* How a built command leaves the browser: the launcher runs it, the batch
+ * maker appends it to temp.bat. Each program links its own. span: the part
+ * of line holding the directory and name. */
+void deliver(const char *line, int spanoff, int spanlen);
+
+void loadlist(void);
+void savelist(void);
+void deleteentry(void);
+
+#endif

@@ -1,0 +1,69 @@
+/* The software PC under the seam on POSIX: how its rooms (memory, adapter,
+ * mouse driver, file services, command processor, terminal) reach each other. */
+#ifndef MACHINE_HOST_PC_H
+#define MACHINE_HOST_PC_H
+
+#include <stddef.h>
+#include <stdint.h>
+#include "machine/seam.h"
+
+/* Memory (pc.cpp). A segment names one block of host memory: 0040h the
+ * BIOS data area, B800h video memory, others the far heap and farof(). */
+void pcmapsegment(uint16_t seg, void *base, uint32_t size);
+/* Host address of n bytes at a far address; null outside any block. */
+void *pcaddress(farptr a, uint32_t n);
+/* Tests and fuzzers catch dosexit here instead of ending the process. */
+#include <setjmp.h>
+extern jmp_buf *pcexitjump;
+extern int pcexitstatus;
+
+/* The video adapter (adapter.cpp): 80 columns of char/attribute cells. */
+enum { vgacolumns = 80, vgamaxrows = 50 };
+struct vga_adapter {
+    uint8_t mode;                        /* BIOS mode number, 3 at power-on */
+    uint8_t rows;                        /* 25 or 50 */
+    uint16_t cells[vgamaxrows * vgacolumns];   /* char low byte, attribute high */
+    uint8_t curcol, currow;              /* cursor, 0-based */
+    uint8_t cursorstart, cursorend;      /* shape; bit 5 of start hides */
+    uint8_t font[256 * 8];               /* character generator */
+    uint8_t userfont;                    /* 1 after AX=1110h, 0 after a reset */
+    uint8_t bda[256];                    /* BIOS data area, segment 0040h */
+    uint32_t generation;                 /* bumped on every change */
+    uint32_t modesets;                   /* bumped on every AH=00h */
+};
+extern vga_adapter vga;
+void adapterint10(regpack *p);
+/* Teletype (AH=0Eh) of standard output while the grid screen is shown. */
+void adapterteletype(const char *s, size_t n);
+inline int adaptergridshown(void) { return vga.rows > 25; }
+
+/* The mouse driver (mousedrv.cpp): INT 33h, fed by pointer events. */
+void mousedriverint33(regs *r, sregs *s);
+/* A pointer report: cell column and row (0-based), DOS button bits. */
+void mousedriverevent(int column, int row, int buttons);
+/* The terminal says whether reports can arrive: off means no driver at
+ * all while never on, and no button held while off. */
+void mousedriverreporting(int on);
+/* Answers a driver may give differently, for tests. */
+struct mousedriver_setup {
+    uint8_t implements21;                /* 0: AX comes back 21h from 21h */
+    uint16_t resetax, resetbx;           /* what function 0 answers */
+    uint16_t statesize;                  /* what function 15h answers */
+};
+extern mousedriver_setup mousedriversetup;
+int mousedriverbuttons(void);            /* bits held now */
+
+/* File services (dosfs.cpp). Host path of a DOS path (drive, ".." and
+ * aliases resolved; the last part may not exist). 0, or -1. */
+int dosfshostpath(const char *dospath, char *out, size_t outsize);
+/* Reads DOSDRIVES and the working directory; called once before use. */
+void dosfsstart(void);
+
+/* The terminal (term.cpp): draws the adapter, decodes input. */
+void termstart(void);                    /* no-op when there is no terminal */
+void termrestore(void);                  /* async-signal-safe teardown */
+void termrelease(void);                  /* hand the terminal to a command */
+void termreclaim(void);                  /* and take it back */
+void termdraw(void);                     /* draw what changed */
+
+#endif

@@ -1,0 +1,147 @@
+/* Text streams with DOS text-mode rules: CR LF written for every newline;
+ * on reading every CR is dropped and a 1Ah byte ends the file. */
+#include "machine/textfile.h"
+#include "machine/seam.h"
+
+static textfile streams[textstreams] = {{-1}, {-1}, {-1}, {-1}};
+
+static textfile *freestream(void)
+{
+    for (textfile &f : streams)
+        if (f.handle < 0)
+            return &f;
+    return nullptr;
+}
+
+static int sameword(const char *a, const char *b)
+{
+    while (*a && *a == *b)
+        a++, b++;
+    return *a == *b;
+}
+
+textfile *textopen(const char *name, const char *mode)
+{
+    textfile *f = freestream();
+    if (!f)
+        return nullptr;
+    int h = -1;
+    int writing = 1;
+    if (sameword(mode, "rt")) {
+        h = dosopen(name, openread);
+        writing = 0;
+    } else if (sameword(mode, "wt")) {
+        h = doscreate(name);
+    } else if (sameword(mode, "a+t")) {
+        h = dosopen(name, openreadwrite);
+        if (h < 0)
+            h = doscreate(name);
+        if (h >= 0 && dosseekend(h) < 0) {
+            dosclose(h);
+            h = -1;
+        }
+    }
+    if (h < 0)
+        return nullptr;
+    f->handle = (int16_t)h;
+    f->writing = (uint8_t)writing;
+    f->ended = 0;
+    f->pos = f->len = 0;
+    return f;
+}
+
+/* The next byte of the file with CRs dropped, or -1 at its end. */
+static int nextbyte(textfile *f)
+{
+    for (;;) {
+        if (f->ended)
+            return -1;
+        if (f->pos == f->len) {
+            int n = dosread(f->handle, f->buf, textbufsize);
+            if (n <= 0) {
+                f->ended = 1;
+                return -1;
+            }
+            f->pos = 0;
+            f->len = (uint16_t)n;
+        }
+        uint8_t c = (uint8_t)f->buf[f->pos++];
+        if (c == 0x1A) {
+            f->ended = 1;
+            return -1;
+        }
+        if (c != '\r')
+            return c;
+    }
+}
+
+char *textgets(char *s, int n, textfile *f)
+{
+    if (!f || f->writing || n < 2)
+        return nullptr;
+    int i = 0;
+    while (i < n - 1) {
+        int c = nextbyte(f);
+        if (c < 0)
+            break;
+        s[i++] = (char)c;
+        if (c == '\n')
+            break;
+    }
+    if (i == 0)
+        return nullptr;
+    s[i] = 0;
+    return s;
+}
+
+int textflush(textfile *f)
+{
+    if (!f || !f->writing || f->len == 0)
+        return 0;
+    int n = doswrite(f->handle, f->buf, f->len);
+    int ok = n == f->len;
+    f->len = 0;
+    return ok ? 0 : -1;
+}
+
+/* Queues one byte, writing the buffer out when it is full. */
+static int putbyte(textfile *f, char c)
+{
+    if (f->len == textbufsize && textflush(f) < 0)
+        return -1;
+    f->buf[f->len++] = c;
+    return 0;
+}
+
+int textputs(const char *s, textfile *f)
+{
+    if (!f || !f->writing)
+        return -1;
+    int result = 0;
+    for (; *s; s++) {
+        if (*s == '\n' && putbyte(f, '\r') < 0)
+            result = -1;
+        if (putbyte(f, *s) < 0)
+            result = -1;
+    }
+    return result;
+}
+
+int textclose(textfile *f)
+{
+    if (!f || f->handle < 0)
+        return -1;
+    int result = textflush(f);
+    if (dosclose(f->handle) < 0)
+        result = -1;
+    f->handle = -1;
+    return result;
+}
+
+void endprogram(int status)
+{
+    for (textfile &f : streams)
+        if (f.handle >= 0)
+            textclose(&f);
+    dosexit(status);
+}

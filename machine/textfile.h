@@ -1,0 +1,31 @@
+/* Buffered text streams over DOS handles, with DOS text-mode rules, and the
+ * end of the process that flushes them. The same on both machines. */
+#ifndef MACHINE_TEXTFILE_H
+#define MACHINE_TEXTFILE_H
+
+#include <stdint.h>
+
+enum { textbufsize = 512, textstreams = 4 };
+
+struct textfile {
+    int16_t handle;              /* DOS handle, -1 while the slot is free */
+    uint8_t writing;             /* 1 for "wt" and "a+t" */
+    uint8_t ended;               /* a read met the end or a 1Ah */
+    uint16_t pos, len;           /* read position and fill of buf */
+    char buf[textbufsize];
+};
+
+/* mode "rt" (read), "wt" (create or empty), "a+t" (create, write at end).
+ * Null when the file cannot be opened or no stream is free. */
+textfile *textopen(const char *name, const char *mode);
+/* A line of at most n - 1 characters, newline kept, NUL added; null when
+ * nothing is left to read (s untouched). CR is dropped, 1Ah ends the file. */
+char *textgets(char *s, int n, textfile *f);
+/* Writes s with each "\n" as CR LF; 0, or -1 on a write error. */
+int textputs(const char *s, textfile *f);
+int textflush(textfile *f);
+int textclose(textfile *f);
+/* Flushes and closes every open stream, then ends with status. */
+[[noreturn]] void endprogram(int status);
+
+#endif
