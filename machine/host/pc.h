@@ -41,8 +41,10 @@ inline int adaptergridshown(void) { return vga.rows > 25; }
 void mousedriverint33(regs *r, sregs *s);
 /* A pointer report: cell column and row (0-based), DOS button bits. */
 void mousedriverevent(int column, int row, int buttons);
-/* The terminal says whether reports can arrive: off means no driver at
- * all while never on, and no button held while off. */
+/* The terminal says whether mouse reports can be had at all (a terminal is
+ * there): without that the driver is absent and answers nothing. */
+void mousedriverattach(int available);
+/* Reporting on while the grid is shown; while off, no button is held. */
 void mousedriverreporting(int on);
 /* Answers a driver may give differently, for tests. */
 struct mousedriver_setup {
