@@ -6,6 +6,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
+/* Sets the machine up before the program's first step: the host maps its
+ * drives and takes the terminal; the dos start-up code has done all. */
+void machinestart(void);
+
 /* A far address: segment in the high word, offset in the low word. */
 typedef uint32_t farptr;
 #define FARPTR(seg, off) ((farptr)(((uint32_t)(seg) << 16) | (uint16_t)(off)))

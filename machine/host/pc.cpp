@@ -178,3 +178,9 @@ void dosexit(int status)
     fflush(stdout);
     _exit(status);
 }
+
+void machinestart(void)
+{
+    dosfsstart();
+    termstart();
+}

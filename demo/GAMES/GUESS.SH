@@ -1,0 +1,1 @@
+n=$(( $(date +%s) % 10 )); echo "I thought of $n."

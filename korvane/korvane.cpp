@@ -1,0 +1,22 @@
+/* What makes the launcher the launcher: its configuration file, its screen
+ * font, list editing, and commands run at once. */
+#include "korvane/launcher.h"
+#include "korvane/screenfont.h"
+
+#include "core/browser.h"
+#include "machine/seam.h"
+
+const char configname[] = "korvane.ini";
+const char configmissing[] = "\nERROR: Can't find KORVANE.INI\n";
+
+const program_traits program = {
+    .font = screenfont,
+    .editslists = 1,
+    .makesbatch = 0,
+};
+
+/* The command runs through the command processor; the grid waits for it. */
+void deliver(const char *line, int spanoff, int spanlen)
+{
+    dosrun(line, spanoff, spanlen);
+}

@@ -1,0 +1,125 @@
+/* The event loop: a waiting key is handled first; otherwise the mouse is
+ * read, its buttons act and the cursor follows the pointer. */
+#include "korvane/launcher.h"
+
+#include "core/browser.h"
+#include "core/text.h"
+#include "machine/console.h"
+#include "machine/mouse.h"
+#include "machine/seam.h"
+
+enum {
+    keyenter = 13, keyspace = 32, keytab = 9, keyescape = 27, keyctrlc = 3,
+    scaninsert = 82, scandelete = 83, scanleft = 75, scanup = 72,
+    scanright = 77, scandown = 80, scanf1 = 59,
+};
+
+/* Drive letters and Tab fill the table by a scan; list mode ends when it did. */
+static void browsedrive(char letter)
+{
+    state.driveletter = letter;
+    scandir();
+    drawgrid();
+    if (state.curdrive == (uint16_t)(letter - 'a' + 1))
+        state.listmode = 0;
+}
+
+/* The configuration file on the grid screen, until a key is pressed. */
+static void showhelp(void)
+{
+    conclear();
+    dosrun(state.helpcommand, 5, textlength(state.helpcommand + 5));
+    if (conreadkey() == 0)
+        conreadkey();
+    drawgrid();
+}
+
+/* An arrow moves the cursor by one, back where it was if it left the table. */
+static void arrow(int16_t dcolumn, int16_t drow)
+{
+    drawresting();
+    state.column = (int16_t)(state.column + dcolumn);
+    state.row = (int16_t)(state.row + drow);
+    movecursor();
+}
+
+/* An extended key, by its scan code. */
+static void extendedkey(int k)
+{
+    state.prevcolumn = state.column;
+    state.prevrow = state.row;
+    if (k == scaninsert && program.editslists)
+        savelist();
+    else if (k == scandelete && program.editslists) {
+        deleteentry();
+        drawgrid();
+    } else if (k == scanleft && state.column > 0)
+        arrow(-1, 0);
+    else if (k == scanup && state.row > 0)
+        arrow(0, -1);
+    else if (k == scanright)
+        arrow(1, 0);
+    else if (k == scandown)
+        arrow(0, 1);
+    else if (k == scanf1)
+        showhelp();
+}
+
+/* One pass without a key: buttons first, then the cursor follows a moved
+ * pointer; with an empty table there is nothing to act on. */
+static void pointer(void)
+{
+    mousestatus();
+    int x = mouse.x, y = mouse.y, b = mouse.buttons;
+    if (state.count == 0)
+        return;
+    if (b == 2) {
+        if (state.mark[state.mouseentry] >= 0)
+            togglemark();
+        condelay(200);
+    }
+    if (b == 1)
+        runmarked();
+    if (x == state.lastmousex && y == state.lastmousey)
+        return;
+    state.lastmousex = (int16_t)x;
+    state.lastmousey = (int16_t)y;
+    drawresting();
+    state.mouseentry = (int16_t)(y / 8 + (x / 100) * gridrows);
+    if (state.mouseentry >= state.count) {
+        state.mouseentry = (int16_t)(state.count - 1);
+        setcursor(state.mouseentry);
+        mousemoveto((int16_t)(state.column * 100 + 16), (int16_t)(state.row * 8));
+    }
+    setcursor(state.mouseentry);
+    drawcursor();
+}
+
+void eventloop(void)
+{
+    for (;;) {
+        if (!conkeywaiting()) {
+            pointer();
+            continue;
+        }
+        int k = conreadkey();
+        if (k >= 'a' && k <= 'z')
+            browsedrive((char)k);
+        if (k >= '1' && k <= '9')
+            state.choice = (int16_t)(k - '0');
+        if (k == keyenter && state.count > 0)
+            runmarked();
+        if (k == keyspace)
+            togglemark();
+        if (k == keytab)
+            browsedrive((char)('a' + dosgetdrive()));
+        if (k == 0) {
+            k = conreadkey();
+            extendedkey(k);
+        }
+        /* Ctrl-C leaves as Escape does, through the shutdown, so the
+         * terminal is always given back as it was. */
+        if (k == keyescape || k == keyctrlc)
+            return;
+    }
+}

@@ -1,0 +1,105 @@
+/* The program's entry: state from the DOS current drive and directory,
+ * mouse, configuration, first scan and grid, then the loop and shutdown. */
+#include "korvane/launcher.h"
+
+#include "core/browser.h"
+#include "core/text.h"
+#include "machine/console.h"
+#include "machine/mouse.h"
+#include "machine/number.h"
+#include "machine/seam.h"
+#include "machine/textfile.h"
+#include "machine/video.h"
+
+static const char batchname[] = "temp.bat";
+static const char batchmissing[] = "\nERROR: Can't open temp.bat\n";
+
+/* path = letter, ":\", the drive's current directory and a final "\"
+ * unless it is the root. */
+static void startpath(void)
+{
+    char dir[64];
+    if (dosgetcwd(state.curdrive, dir) < 0)
+        dir[0] = 0;
+    state.path[0] = state.driveletter;
+    state.path[1] = ':';
+    state.path[2] = '\\';
+    state.path[3] = 0;
+    textappend(state.path, dir, pathsize);
+    if (dir[0])
+        textappend(state.path, "\\", pathsize);
+}
+
+/* F1 shows the configuration file of the start directory. When the full
+ * name would not fit, the relative name serves: commands run in the start
+ * directory, which the program never leaves. */
+static void starthelp(void)
+{
+    char *help = state.helpcommand;
+    if (textlength("type ") + textlength(state.path) + textlength(configname) < helpsize) {
+        textcopy(help, "type ", helpsize);
+        textappend(help, state.path, helpsize);
+    } else {
+        textcopy(help, "type ", helpsize);
+    }
+    textappend(help, configname, helpsize);
+}
+
+void gridscreen(void)
+{
+    conmode(gridmode);
+    if (program.font)
+        loadfont(farof(program.font));
+}
+
+void startup(void)
+{
+    randomseed((uint16_t)dostime());
+    /* Console output goes through the video BIOS from the first character:
+     * the console library has no other way. */
+    state.startdrive = (uint16_t)dosgetdrive();
+    state.driveletter = (char)('a' + state.startdrive);
+    state.curdrive = (uint16_t)(state.driveletter - 'a' + 1);
+    startpath();
+    starthelp();
+    mouseinit();
+    getvideomode();
+    loadconfig();
+    scandir();
+    gridscreen();
+    drawgrid();
+    while (mouse.buttons)
+        mousestatus();
+    if (program.makesbatch) {
+        state.batchfile = textopen(batchname, "a+t");
+        if (!state.batchfile) {
+            /* Nothing may be written through a stream that failed to open,
+             * and a batch maker that keeps nothing would only waste the
+             * user's choices: put the screen back and say why. */
+            shutdown();
+            stdprint(batchmissing);
+            endprogram(2);
+        }
+    }
+}
+
+void shutdown(void)
+{
+    dossetdrive(state.startdrive);
+    if (state.batchfile) {
+        textclose(state.batchfile);
+        state.batchfile = nullptr;
+    }
+    concursor(1);
+    conmode(state.videomode);
+    mousedone();
+}
+
+int main(void)
+{
+    machinestart();
+    startup();
+    eventloop();
+    shutdown();
+    endprogram(0);
+}

@@ -1,0 +1,22 @@
+/* What makes the batch maker: its own configuration file, no font, no list
+ * editing, and every command appended to temp.bat instead of run. */
+#include "korvane/launcher.h"
+
+#include "core/browser.h"
+#include "machine/textfile.h"
+
+const char configname[] = "tilmorsk.ini";
+const char configmissing[] = "\nERROR: Can't find tilmorsk.ini\n";
+
+const program_traits program = {
+    .font = nullptr,
+    .editslists = 0,
+    .makesbatch = 1,
+};
+
+/* One line a command, CR LF by text mode; write errors go unreported. */
+void deliver(const char *line, int, int)
+{
+    textputs(line, state.batchfile);
+    textputs("\n", state.batchfile);
+}
