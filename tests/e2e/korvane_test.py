@@ -1,0 +1,305 @@
+"""The launcher end to end: the real binary in tmux, worked with keys and
+SGR mouse reports, its screen, its commands and its files checked."""
+
+import os
+import signal
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+from fixture import DIRECTORY, MARKED, REST, Drive  # noqa: E402
+from tmuxpane import Pane  # noqa: E402
+
+BUILD = os.environ.get("KORVANE_BUILD", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
+ROOT_ENTRIES = ["ALPHA", "BETA", "FAVS.-O-", "ONE.TXT", "THREE.TXT", "TWO.TXT", "LOG.SH", "RUN.SH"]
+
+
+def entrycell(index):
+    return index % 50, (index // 50) * 13
+
+
+class Launcher(unittest.TestCase):
+    program = "korvane"
+
+    def setUp(self):
+        self.drive = Drive(self.program)
+        self.pane = None
+
+    def tearDown(self):
+        if self.pane:
+            self.pane.close()
+        self.drive.close()
+
+    def start(self, rows=50, env=None, first=ROOT_ENTRIES[0]):
+        environment = self.drive.env()
+        environment.update(env or {})
+        self.pane = Pane([os.path.abspath(os.path.join(BUILD, self.program))],
+                         self.drive.root, environment, rows=rows)
+        if first:
+            self.pane.waittext(first)
+        return self.pane
+
+    def colours(self, index):
+        row, column = entrycell(index)
+        cell = self.pane.cells()[row][column]
+        return cell[1], cell[2]
+
+    def waitcolours(self, index, want):
+        deadline = time.time() + 5
+        while time.time() < deadline:
+            if self.colours(index) == want:
+                return
+            time.sleep(0.05)
+        self.assertEqual(self.colours(index), want, "entry %d" % index)
+
+    def waitruns(self, n):
+        deadline = time.time() + 10
+        while time.time() < deadline and len(self.drive.runs()) < n:
+            time.sleep(0.05)
+        return self.drive.runs()
+
+    def host(self, rel):
+        return os.path.join(self.drive.root, rel)
+
+    def quit(self):
+        self.pane.keys("Escape")
+        self.assertEqual(self.pane.status(), 0)
+        self.assertTrue(self.pane.sttykept())
+        self.assertEqual(self.pane.flags(), (0, 0, 0))
+
+
+class GridAndKeys(Launcher):
+    def test_grid_is_drawn_with_state_colours(self):
+        pane = self.start()
+        self.waitcolours(0, MARKED)
+        lines = pane.lines()
+        for i, name in enumerate(ROOT_ENTRIES):
+            self.assertEqual(lines[i][:len(name)], name)
+        self.assertEqual(self.colours(1), DIRECTORY)
+        self.assertEqual(self.colours(3), REST)
+        # Only the name's own characters take the directory colours.
+        self.assertEqual(pane.cells()[1][4][2], REST[1])
+        self.assertEqual(pane.flags()[2], 1)
+        self.quit()
+
+    def test_arrows_move_within_the_table(self):
+        self.start()
+        self.waitcolours(0, MARKED)
+        self.pane.keys("Up", "Left", "Right")   # none of them can move from entry 0
+        self.pane.keys("Down")
+        self.waitcolours(1, MARKED)
+        self.waitcolours(0, DIRECTORY)
+        for _ in range(10):
+            self.pane.keys("Down")
+        self.waitcolours(7, MARKED)             # stops on the last entry
+        self.waitcolours(6, REST)
+        self.quit()
+
+    def test_space_marks_files_and_skips_directories(self):
+        self.start()
+        self.pane.keys("Space")                 # a directory: nothing moves
+        time.sleep(0.3)
+        self.waitcolours(0, MARKED)
+        self.waitcolours(1, DIRECTORY)
+        self.pane.keys("Down", "Down", "Down", "Space")
+        self.waitcolours(4, MARKED)             # the cursor moved on
+        self.waitcolours(3, MARKED)             # and the mark stays
+        self.pane.keys("Up", "Space")           # unmark
+        self.waitcolours(3, REST)
+        self.quit()
+
+    def test_enter_runs_the_cursor_entry_and_moves_on(self):
+        self.start()
+        self.pane.keys("Down", "Down", "Down", "Enter")
+        self.assertEqual(self.waitruns(1), ["run1|" + self.host("ONE.TXT")])
+        self.pane.waittext("ALPHA")
+        self.waitcolours(4, MARKED)
+        self.pane.keys("2", "Enter")            # choice 2: the second association
+        self.assertEqual(self.waitruns(2)[1], "run2|" + self.host("THREE.TXT"))
+        self.pane.keys("5", "Down", "Down", "Enter")   # choice 5: the last match
+        self.assertEqual(self.waitruns(3)[2], "run1|" + self.host("RUN.SH"))
+        self.quit()
+
+    def test_directories_and_dotdot(self):
+        self.start()
+        self.pane.keys("Down", "Enter")
+        self.pane.waittext("INNER")
+        lines = self.pane.lines()
+        self.assertEqual([lines[i][:8].strip() for i in range(4)], ["..", "INNER", "DEEP.TXT", "IN.SH"])
+        self.waitcolours(0, MARKED)             # '..' is a directory: cursor stays on 0
+        self.pane.keys("Enter")
+        self.pane.waittext("FAVS.-O-")
+        self.quit()
+
+    def test_drive_letters_and_tab(self):
+        other = Drive()
+        try:
+            other.write("OTHER.TXT", "x\r\n")
+            self.start(env={"DOSDRIVES": "d=%s;e=%s" % (self.drive.root, other.root)})
+            self.pane.type("e")
+            self.pane.waittext("OTHER.TXT")
+            self.pane.type("q")                 # no such drive: the grid stays
+            time.sleep(0.5)
+            self.pane.waittext("OTHER.TXT")
+            self.pane.type("d")
+            self.pane.waittext("ALPHA")
+            self.drive.write("ZED.TXT", "z\r\n")
+            self.pane.keys("Tab")               # rescans the same directory
+            self.pane.waittext("ZED.TXT")
+            self.quit()
+        finally:
+            other.close()
+
+    def test_f1_shows_the_configuration(self):
+        self.start()
+        self.pane.keys("F1")
+        self.pane.waittext("end-to-end fixture")
+        self.pane.keys("Space")
+        self.pane.waitfor(lambda s: "end-to-end fixture" not in s and "ALPHA" in s)
+        self.quit()
+
+
+class Marked(Launcher):
+    def order(self):
+        """Marks ONE, THREE, TWO, runs them, returns the order they ran in."""
+        self.start()
+        self.pane.keys("Down", "Down", "Down", "Space", "Space", "Space")
+        self.waitcolours(5, MARKED)
+        self.pane.keys("Enter")
+        runs = self.waitruns(3)
+        self.pane.waittext("ALPHA")
+        self.quit()
+        self.pane.close()
+        self.pane = None
+        os.unlink(self.drive.log)
+        return runs
+
+    def test_three_marked_run_once_each_in_changing_order(self):
+        want = sorted("run1|" + self.host(n) for n in ("ONE.TXT", "THREE.TXT", "TWO.TXT"))
+        orders = set()
+        for _ in range(6):
+            runs = self.order()
+            self.assertEqual(sorted(runs), want)
+            orders.add(tuple(runs))
+            if len(orders) > 1:
+                break
+            time.sleep(1.1)                     # the seed is the time in seconds
+        self.assertGreater(len(orders), 1)
+
+
+class Mouse(Launcher):
+    def test_pointer_moves_cursor_right_marks_left_runs(self):
+        self.start()
+        self.waitcolours(0, MARKED)
+        self.pane.mouse(2, 3, button=3, motion=True)       # onto ONE.TXT
+        self.waitcolours(3, MARKED)
+        self.waitcolours(0, DIRECTORY)
+        self.pane.mouse(2, 3, button=2)                    # right press marks
+        self.pane.mouse(2, 3, button=2, release=True)
+        self.waitcolours(3, MARKED)
+        self.pane.mouse(2, 20, button=3, motion=True)      # below the last entry
+        self.waitcolours(7, MARKED)
+        self.pane.mouse(2, 4, button=3, motion=True)       # THREE.TXT
+        self.waitcolours(4, MARKED)
+        self.pane.mouse(2, 4, button=0)                    # left press runs the marked one
+        self.pane.mouse(2, 4, button=0, release=True)
+        self.assertEqual(self.waitruns(1), ["run1|" + self.host("ONE.TXT")])
+        self.pane.waittext("ALPHA")
+        self.quit()
+
+
+class Lists(Launcher):
+    def openlist(self):
+        self.start()
+        self.pane.keys("Down", "Down", "Enter")
+        self.pane.waittext("DEEP.TXT")
+        lines = self.pane.lines()
+        self.assertEqual([lines[i][:8].strip() for i in range(3)], ["A1.TXT", "A2.TXT", "DEEP.TXT"])
+
+    def test_list_entries_run_from_their_own_directory(self):
+        self.openlist()
+        self.waitcolours(1, MARKED)             # the cursor moved on to entry 1
+        self.pane.keys("Enter")
+        self.assertEqual(self.waitruns(1), ["run1|" + self.host("ALPHA/A2.TXT")])
+        self.quit()
+
+    def test_delete_and_insert_write_the_list_back(self):
+        self.openlist()
+        self.pane.keys("DC")                    # entry 1, A2.TXT
+        self.pane.waitfor(lambda s: "A2.TXT" not in s)
+        self.pane.keys("IC")
+        deadline = time.time() + 5
+        want = b"d:\\ALPHA\\\r\nA1.TXT\r\nd:\\BETA\\\r\nDEEP.TXT\r\n"
+        while time.time() < deadline and self.drive.read("FAVS.-O-") != want:
+            time.sleep(0.05)
+        self.assertEqual(self.drive.read("FAVS.-O-"), want)
+        self.pane.type("d")                     # a scan leaves list mode
+        self.pane.waittext("ALPHA")
+        self.quit()
+
+    def test_list_that_cannot_be_written_ends_with_status_3(self):
+        self.drive.write("SUB/L.-O-", "d:\\ALPHA\\\r\nA1.TXT\r\n")
+        self.start()
+        self.pane.keys("Down", "Down", "Enter")     # SUB, after ALPHA and BETA
+        self.pane.waittext("L.-O-")
+        self.pane.keys("Down", "Enter")
+        self.pane.waittext("A1.TXT")
+        subprocess.run(["rm", "-rf", self.host("SUB")], check=True)
+        self.pane.keys("IC")
+        self.assertEqual(self.pane.status(), 3)
+        self.assertTrue(self.pane.sttykept())
+        self.assertEqual(self.pane.flags(), (0, 0, 0))
+
+    def test_overlong_list_name_ends_with_status_5(self):
+        self.drive.write("FAVS.-O-", "d:\\ALPHA\\\r\nTHIRTEENCHARS\r\n")
+        self.start()
+        self.pane.keys("Down", "Down", "Enter")
+        self.assertEqual(self.pane.status(), 5)
+        self.assertTrue(self.pane.sttykept())
+        self.assertEqual(self.pane.flags(), (0, 0, 0))
+
+
+class Endings(Launcher):
+    def test_missing_configuration(self):
+        os.unlink(self.host(self.program + ".ini"))
+        pane = self.start(first=None)
+        self.assertEqual(pane.status(), 1)
+        want = "ERROR: Can't find KORVANE.INI" if self.program == "korvane" else "ERROR: Can't find tilmorsk.ini"
+        self.assertIn(want, pane.text())
+        self.assertTrue(pane.sttykept())
+
+    def test_ctrl_c_leaves_through_the_shutdown(self):
+        self.start()
+        self.pane.type("\x03")
+        self.assertEqual(self.pane.status(), 0)
+        self.assertTrue(self.pane.sttykept())
+        self.assertEqual(self.pane.flags(), (0, 0, 0))
+
+    def test_signals_give_the_terminal_back(self):
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            with self.subTest(signal=sig):
+                pane = self.start()
+                child = subprocess.run(["pgrep", "-P", str(pane.pid())], capture_output=True, text=True).stdout.split()
+                # the shell's child is env, which exec'd the program
+                os.kill(int(child[0]), sig)
+                pane.status()
+                self.assertTrue(pane.sttykept())
+                self.assertEqual(pane.flags(), (0, 0, 0))
+                pane.close()
+                self.pane = None
+
+    def test_small_terminal_window_follows_the_cursor(self):
+        for i in range(40):
+            self.drive.write("F%02d.TXT" % i, "f\r\n")
+        self.start(rows=24)
+        for _ in range(35):
+            self.pane.keys("Down")
+        self.pane.waittext("F32.TXT")           # entry 35: ALPHA, BETA, FAVS, F00..
+        self.assertNotIn("ALPHA", self.pane.text())
+        self.quit()
+
+
+if __name__ == "__main__":
+    unittest.main()
