@@ -30,8 +30,10 @@ struct vga_adapter {
     uint8_t bda[256];                    /* BIOS data area, segment 0040h */
     uint32_t generation;                 /* bumped on every change */
     uint32_t modesets;                   /* bumped on every AH=00h */
+    uint8_t egavga;                      /* 1: answers AH=12h BL=10h, loads fonts */
 };
 extern vga_adapter vga;
+void adapterpoweron(void);               /* back to the state after power-on */
 void adapterint10(regpack *p);
 /* Teletype (AH=0Eh) of standard output while the grid screen is shown. */
 void adapterteletype(const char *s, size_t n);
