@@ -1,0 +1,346 @@
+/* The command processor of the software PC: DOS lines become shell lines run
+ * by a POSIX shell as system() would, and a plain "type" is shown by the host. */
+#include "machine/host/command.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "machine/host/cp437.h"
+#include "machine/host/pc.h"
+
+extern char **environ;
+
+namespace {
+
+enum {
+    commandreadsize = 4096,      /* bytes of a shown file read at a time */
+    cp437eof = 0x1A,             /* DOS text ends here */
+};
+
+/* The shell line under construction; full once anything failed to fit. */
+struct commandout {
+    char *s;
+    size_t size, len;
+    int full;
+};
+
+void commandput(commandout *o, char c)
+{
+    if (o->len + 1 >= o->size) {
+        o->full = 1;
+        return;
+    }
+    o->s[o->len++] = c;
+    o->s[o->len] = 0;
+}
+
+void commandputs(commandout *o, const char *s)
+{
+    for (; *s; s++)
+        commandput(o, *s);
+}
+
+/* One shell word whatever it holds: inside single quotes only a quote is
+ * special, and it becomes quote, backslash quote, quote. */
+void commandputquoted(commandout *o, const char *s)
+{
+    commandput(o, '\'');
+    for (; *s; s++) {
+        if (*s == '\'')
+            commandputs(o, "'\\''");
+        else
+            commandput(o, *s);
+    }
+    commandput(o, '\'');
+}
+
+/* Where DOS ends a word: a blank, or a redirection or pipe character. */
+int commandbreak(char c)
+{
+    return c == ' ' || c == '\t' || c == '<' || c == '>' || c == '|';
+}
+
+int commandlower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+}
+
+/* The DOS name line[from, to) as a NUL-terminated string. */
+void commandcopy(const char *line, int from, int to, char dos[commandlinemax + 1])
+{
+    memcpy(dos, line + from, (size_t)(to - from));
+    dos[to - from] = 0;
+}
+
+/* Whether a word names a file on a mapped drive: "X:\" with a drive the
+ * file services know. */
+int commandmapped(const char *word)
+{
+    char letter = (char)commandlower(word[0]);
+    if (letter < 'a' || letter > 'z' || word[1] != ':' || word[2] != '\\')
+        return 0;
+    char root[4] = {letter, ':', '\\', 0};
+    char host[PATH_MAX];
+    return dosfshostpath(root, host, sizeof host) == 0;
+}
+
+/* A DOS name as one quoted shell word: its host path, or the DOS text
+ * itself when it does not resolve, so that it still cannot split. */
+void commandputname(commandout *o, const char *dos)
+{
+    char host[PATH_MAX];
+    commandputquoted(o, dosfshostpath(dos, host, sizeof host) == 0 ? host : dos);
+}
+
+/* The end of the word that starts at i: a break, the span or the line's end. */
+int commandwordend(const char *line, int i, int n, int spanoff)
+{
+    while (i < n && i != spanoff && !commandbreak(line[i]))
+        i++;
+    return i;
+}
+
+/* The first offset from i that is not a blank, stopping at the span. */
+int commandblanksto(const char *line, int i, int n, int spanoff)
+{
+    while (i < n && i != spanoff && (line[i] == ' ' || line[i] == '\t'))
+        i++;
+    return i;
+}
+
+/* The offset just past a leading "type" word of the template text (any
+ * case), or -1 when the line does not start with that word. */
+int commandtypeword(const char *line, int n, int spanoff)
+{
+    int i = commandblanksto(line, 0, n, spanoff);
+    int e = commandwordend(line, i, n, spanoff);
+    if (e - i != 4 || e == spanoff)
+        return -1;
+    for (int k = 0; k < 4; k++)
+        if (commandlower(line[i + k]) != "type"[k])
+            return -1;
+    return e;
+}
+
+/* For "type" and exactly one file name after it (the span or one word,
+ * blanks around allowed), the offsets of the name; 0 for any other line. */
+int commandtypename(const char *line, int n, int spanoff, int spanend, int *from, int *to)
+{
+    int e = commandtypeword(line, n, spanoff);
+    if (e < 0)
+        return 0;
+    int i = commandblanksto(line, e, n, spanoff);
+    if (i == e || i == n)
+        return 0;
+    e = i == spanoff ? spanend : commandwordend(line, i, n, spanoff);
+    if (e == i || commandblanksto(line, e, n, spanoff) != n)
+        return 0;
+    *from = i;
+    *to = e;
+    return 1;
+}
+
+} // namespace
+
+int commandtranslate(const char *line, int spanoff, int spanlen, char *out, size_t outsize)
+{
+    int n = (int)strnlen(line, commandlinemax + 1);
+    if (n > commandlinemax || outsize == 0)
+        return commandnothing;
+    if (spanlen < 0 || spanoff < 0 || spanoff > n - spanlen)
+        return commandnothing;
+    int spanend = spanoff + spanlen;
+    if (spanlen == 0)
+        spanoff = spanend = -1;
+    commandout o = {out, outsize, 0, 0};
+    out[0] = 0;
+    char dos[commandlinemax + 1];
+
+    int from, to;
+    if (commandtypename(line, n, spanoff, spanend, &from, &to)) {
+        commandcopy(line, from, to, dos);
+        if (dosfshostpath(dos, out, outsize) != 0)
+            out[0] = 0;
+        return commandshow;
+    }
+
+    int i = 0;
+    int typeend = commandtypeword(line, n, spanoff);
+    if (typeend >= 0) {
+        commandputs(&o, "cat --");
+        i = typeend;
+    }
+    int wordstart = 1;
+    while (i < n) {
+        if (i == spanoff) {
+            commandcopy(line, spanoff, spanend, dos);
+            commandputname(&o, dos);
+            i = spanend;
+            wordstart = 0;
+            continue;
+        }
+        if (commandbreak(line[i])) {
+            commandput(&o, line[i++]);
+            wordstart = 1;
+            continue;
+        }
+        int e = commandwordend(line, i, n, spanoff);
+        commandcopy(line, i, e, dos);
+        if (wordstart && commandmapped(dos))
+            commandputname(&o, dos);
+        else
+            commandputs(&o, dos);
+        i = e;
+        wordstart = 0;
+    }
+    return o.full ? commandnothing : commandshell;
+}
+
+const char *commandprocessor(void)
+{
+    const char *comspec = getenv("COMSPEC");
+    struct stat st;
+    if (comspec && comspec[0] == '/' && stat(comspec, &st) == 0 && S_ISREG(st.st_mode) &&
+        access(comspec, X_OK) == 0)
+        return comspec;
+    return access("/bin/sh", X_OK) == 0 ? "/bin/sh" : nullptr;
+}
+
+namespace {
+
+/* Writes all of buf to file descriptor 1, as far as it takes it. */
+void commandwrite(const char *buf, size_t n)
+{
+    while (n > 0) {
+        ssize_t w = write(1, buf, n);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return;
+        buf += w;
+        n -= (size_t)w;
+    }
+}
+
+/* DOS text for a terminal: CR LF as the newline the terminal expects, the
+ * console's control bytes (bell, backspace, tab, newline, return) acting,
+ * every other byte as its glyph so a file can send no escape sequence.
+ * cr carries a CR whose LF may come in the next block. Returns out's fill. */
+size_t commandterminaltext(const uint8_t *in, size_t n, int *cr, char *out)
+{
+    size_t len = 0;
+    for (size_t k = 0; k < n; k++) {
+        uint8_t c = in[k];
+        if (*cr && c != '\n')
+            out[len++] = '\r';
+        *cr = c == '\r';
+        if (c == '\r')
+            continue;
+        if (c == 7 || c == 8 || c == 9 || c == '\n')
+            out[len++] = (char)c;
+        else
+            len += (size_t)cp437utf8(c, out + len);
+    }
+    return len;
+}
+
+/* "type": the file up to its 1Ah, into the adapter by teletype while the
+ * grid is shown, otherwise to the user's terminal, which it holds meanwhile. */
+void commandshowfile(const char *hostpath)
+{
+    int fd = open(hostpath, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    int grid = adaptergridshown();
+    if (!grid)
+        termrelease();
+    static uint8_t in[commandreadsize];
+    static char text[commandreadsize * 3 + 1];
+    int cr = 0, ended = 0;
+    while (!ended) {
+        ssize_t n = read(fd, in, sizeof in);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        const uint8_t *eof = (const uint8_t *)memchr(in, cp437eof, (size_t)n);
+        if (eof) {
+            n = eof - in;
+            ended = 1;
+        }
+        if (grid)
+            adapterteletype((const char *)in, (size_t)n);
+        else
+            commandwrite(text, commandterminaltext(in, (size_t)n, &cr, text));
+    }
+    if (cr)
+        commandwrite("\r", 1);
+    if (!grid)
+        termreclaim();
+    close(fd);
+}
+
+/* Runs the shell line as system() does: the parent ignores SIGINT and
+ * SIGQUIT until the command ends, the command starts with every signal at
+ * its default and none blocked, on the program's own standard handles. */
+int commandspawn(const char *shell, const char *shellline)
+{
+    posix_spawnattr_t attr;
+    if (posix_spawnattr_init(&attr) != 0)
+        return -1;
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    struct sigaction ignore = {}, oldint, oldquit;
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    termrelease();
+    sigaction(SIGINT, &ignore, &oldint);
+    sigaction(SIGQUIT, &ignore, &oldquit);
+
+    char *argv[] = {(char *)shell, (char *)"-c", (char *)shellline, nullptr};
+    pid_t pid;
+    int result = -1;
+    if (posix_spawn(&pid, shell, nullptr, &attr, argv, environ) == 0) {
+        int status;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+            ;
+        result = 0;
+    }
+    posix_spawnattr_destroy(&attr);
+
+    sigaction(SIGINT, &oldint, nullptr);
+    sigaction(SIGQUIT, &oldquit, nullptr);
+    termreclaim();
+    return result;
+}
+
+} // namespace
+
+int dosrun(const char *line, int spanoff, int spanlen)
+{
+    static char shellline[commandshellsize];
+    int kind = commandtranslate(line, spanoff, spanlen, shellline, sizeof shellline);
+    if (kind == commandnothing)
+        return -1;
+    fflush(stdout);
+    if (kind == commandshow) {
+        commandshowfile(shellline);
+        return 0;
+    }
+    const char *shell = commandprocessor();
+    return shell ? commandspawn(shell, shellline) : -1;
+}

@@ -1,0 +1,27 @@
+/* The host's command processor: a DOS command line turned into a POSIX shell
+ * line in which every file name is a quoted host path, or shown by "type". */
+#ifndef MACHINE_HOST_COMMAND_H
+#define MACHINE_HOST_COMMAND_H
+
+#include <stddef.h>
+
+enum {
+    commandlinemax = 123,        /* longest DOS command line that runs */
+    commandshellsize = 32768,    /* a shell line: every host path quoted */
+};
+
+/* What commandtranslate made of a line. */
+enum { commandnothing = -1, commandshell = 0, commandshow = 1 };
+
+/* Translates a DOS line whose part [spanoff, spanoff + spanlen) holds the
+ * full name runentry put in (spanlen 0: none). commandshell: out holds the
+ * shell line. commandshow: the line is "type" and one file name, and out
+ * holds its host path (empty when it does not resolve). commandnothing: the
+ * line is too long, the span lies outside it, or out is too small. */
+int commandtranslate(const char *line, int spanoff, int spanlen, char *out, size_t outsize);
+
+/* The shell that runs commands: COMSPEC when it is the absolute path of an
+ * executable file, otherwise /bin/sh; null when neither can run. */
+const char *commandprocessor(void);
+
+#endif
