@@ -56,6 +56,9 @@ struct mousedriver_setup {
 };
 extern mousedriver_setup mousedriversetup;
 int mousedriverbuttons(void);            /* bits held now */
+/* How often each function 00h..21h was raised while the driver was there. */
+enum { mousedriverfunctions = 0x22 };
+extern uint32_t mousedrivercalls[mousedriverfunctions];
 
 /* File services (dosfs.cpp). Host path of a DOS path (drive, ".." and
  * aliases resolved; the last part may not exist). 0, or -1. */
