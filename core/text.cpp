@@ -1,0 +1,41 @@
+/* String helpers of the portable code: every write is bounded by the size
+ * of the buffer it goes into, and the result is always NUL-terminated. */
+#include "core/text.h"
+
+/* The one place that counts a string, so that no caller walks it by hand. */
+int textlength(const char *s)
+{
+    int n = 0;
+    while (s[n])
+        n++;
+    return n;
+}
+
+/* Copying is appending to an empty string; both stop one byte short of size. */
+void textcopy(char *dst, const char *src, int size)
+{
+    if (size <= 0)
+        return;
+    dst[0] = 0;
+    textappend(dst, src, size);
+}
+
+/* Appends what fits; a dst already filling size is left as it is. */
+void textappend(char *dst, const char *src, int size)
+{
+    int n = 0;
+    while (n < size && dst[n])
+        n++;
+    while (n + 1 < size && *src)
+        dst[n++] = *src++;
+    if (n < size)
+        dst[n] = 0;
+}
+
+/* Exact comparison, letter case included, as DOS names are compared here. */
+int textsame(const char *a, const char *b)
+{
+    while (*a && *a == *b)
+        a++, b++;
+    return *a == *b;
+}

@@ -1,0 +1,15 @@
+/* Small string helpers for the portable code, which has no C library:
+ * lengths, bounded copies and appends, comparison. */
+#ifndef CORE_TEXT_H
+#define CORE_TEXT_H
+
+/* Characters before the terminating NUL. */
+int textlength(const char *s);
+/* dst = src, cut so that dst with its NUL fits in size bytes. */
+void textcopy(char *dst, const char *src, int size);
+/* dst += src, cut so that dst with its NUL fits in size bytes. */
+void textappend(char *dst, const char *src, int size);
+/* 1 when a and b hold the same characters, else 0. */
+int textsame(const char *a, const char *b);
+
+#endif
