@@ -173,10 +173,6 @@ static void constart(void)
     regs r = conbios(0x0300, 0, 0, 0);
     currow = (r.dx >> 8) + 1;
     curcolumn = (r.dx & 0xFF) + 1;
-    if (currow > conrows())
-        currow = conrows();
-    if (curcolumn > concolumns)
-        curcolumn = concolumns;
 }
 
 void conprint(const char *fmt, ...)

@@ -22,7 +22,8 @@ enum {
 };
 
 /* Keeps the BIOS data area telling what the adapter shows, as the BIOS
- * does for the programs that read it instead of asking. */
+ * does for the programs that read it instead of asking. Only an EGA or VGA
+ * BIOS keeps the row count and cell height; an older one leaves them 0. */
 constexpr void adapterbda(vga_adapter &a)
 {
     uint8_t *b = a.bda;
@@ -33,8 +34,8 @@ constexpr void adapterbda(vga_adapter &a)
     b[bdacursor + 1] = a.currow;
     b[bdashape] = a.cursorend;
     b[bdashape + 1] = a.cursorstart;
-    b[bdarows] = (uint8_t)(a.rows - 1);
-    b[bdaheight] = (uint8_t)(scanlines / a.rows);
+    b[bdarows] = a.egavga ? (uint8_t)(a.rows - 1) : 0;
+    b[bdaheight] = a.egavga ? (uint8_t)(scanlines / a.rows) : 0;
     b[bdaheight + 1] = 0;
 }
 
@@ -106,16 +107,13 @@ void adapterscroll(int lines, uint8_t attr, int top, int left, int bottom, int r
         right = vgacolumns - 1;
     if (top > bottom || left > right)
         return;
-    int height = bottom - top + 1;
-    if (lines == 0 || lines > height)
-        lines = height;
+    if (lines == 0)
+        lines = bottom - top + 1;
     uint16_t fill = (uint16_t)(attr << 8 | ' ');
-    for (int r = top; r <= bottom; r++) {
-        uint16_t *row = &vga.cells[r * vgacolumns];
-        const uint16_t *from = &vga.cells[(r + lines) * vgacolumns];
+    for (int r = top; r <= bottom; r++)
         for (int c = left; c <= right; c++)
-            row[c] = r + lines <= bottom ? from[c] : fill;
-    }
+            vga.cells[r * vgacolumns + c] =
+                r + lines <= bottom ? vga.cells[(r + lines) * vgacolumns + c] : fill;
 }
 
 /* AH=09h: count copies of a character from the cursor on, as video memory
