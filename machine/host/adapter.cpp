@@ -47,23 +47,29 @@ void adapterchanged(void)
     vga.generation++;
 }
 
+/* The adapter's own set is whatever the terminal draws for CP437: no
+ * loaded glyph stays behind in the generator. */
+constexpr void adapterownfont(vga_adapter &a)
+{
+    for (uint8_t &row : a.font)
+        row = 0;
+    a.userfont = 0;
+}
+
 /* A mode set: the screen cleared (unless bit 7 asks to keep it), 25 rows,
  * the adapter's own character set. Every mode is shown as 80x25 text. */
-void adaptersetmode(uint8_t al)
+constexpr void adaptersetmode(vga_adapter &a, uint8_t al)
 {
-    vga.mode = al & 0x7F;
-    vga.rows = 25;
+    a.mode = al & 0x7F;
+    a.rows = 25;
     if (!(al & 0x80))
-        for (int i = 0; i < cellcount; i++)
-            vga.cells[i] = blank;
-    vga.curcol = vga.currow = 0;
-    vga.cursorstart = 6;
-    vga.cursorend = 7;
-    /* The adapter's own set is whatever the terminal draws for CP437: no
-     * loaded glyph stays behind in the generator. */
-    memset(vga.font, 0, sizeof vga.font);
-    vga.userfont = 0;
-    vga.modesets++;
+        for (uint16_t &cell : a.cells)
+            cell = blank;
+    a.curcol = a.currow = 0;
+    a.cursorstart = 6;
+    a.cursorend = 7;
+    adapterownfont(a);
+    a.modesets++;
 }
 
 /* A new cell height: as many rows as fit in the scan lines, the cursor
@@ -172,8 +178,7 @@ void adaptercharset(regpack *p)
         adapterloadfont(p);
         break;
     case 0x12:
-        memset(vga.font, 0, sizeof vga.font);
-        vga.userfont = 0;
+        adapterownfont(vga);
         adapterheight(8);
         break;
     default:
@@ -192,17 +197,13 @@ void adapterinfo(regpack *p)
     p->cx = 0;
 }
 
-/* The adapter after power-on: mode 3, 25 rows, cleared in light grey. */
+/* The adapter after power-on: an EGA/VGA in mode 3, cleared in light grey. */
 constexpr vga_adapter adapterinitial(void)
 {
     vga_adapter a{};
-    a.mode = 3;
-    a.rows = 25;
-    for (uint16_t &cell : a.cells)
-        cell = blank;
-    a.cursorstart = 6;
-    a.cursorend = 7;
     a.egavga = 1;
+    adaptersetmode(a, 3);
+    a.modesets = 0;
     adapterbda(a);
     return a;
 }
@@ -224,7 +225,7 @@ void adapterint10(regpack *p)
     uint8_t al = (uint8_t)p->ax;
     switch (p->ax >> 8) {
     case 0x00:
-        adaptersetmode(al);
+        adaptersetmode(vga, al);
         break;
     case 0x01:
         vga.cursorstart = (uint8_t)(p->cx >> 8);
