@@ -179,28 +179,24 @@ int commandtranslate(const char *line, int spanoff, int spanlen, char *out, size
         commandputs(&o, "cat --");
         i = typeend;
     }
-    int wordstart = 1;
     while (i < n) {
         if (i == spanoff) {
             commandcopy(line, spanoff, spanend, dos);
             commandputname(&o, dos);
             i = spanend;
-            wordstart = 0;
             continue;
         }
         if (commandbreak(line[i])) {
             commandput(&o, line[i++]);
-            wordstart = 1;
             continue;
         }
         int e = commandwordend(line, i, n, spanoff);
         commandcopy(line, i, e, dos);
-        if (wordstart && commandmapped(dos))
+        if (commandmapped(dos))
             commandputname(&o, dos);
         else
             commandputs(&o, dos);
         i = e;
-        wordstart = 0;
     }
     return o.full ? commandnothing : commandshell;
 }

@@ -1,0 +1,350 @@
+/* The host's command processor over real drives and a real /bin/sh: what a
+ * DOS line becomes, what the shell is handed, and what "type" shows. */
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "machine/host/command.h"
+#include "machine/host/pc.h"
+#include "tests/support/support.h"
+
+namespace {
+
+/* A DOS line written with its span in brackets: "sh [c:\A.TXT] x". */
+struct markedline {
+    std::string line;
+    int spanoff = 0, spanlen = 0;
+};
+
+markedline unmark(const std::string &marked)
+{
+    markedline m;
+    size_t open = marked.find('['), close = marked.find(']');
+    if (open == std::string::npos) {
+        m.line = marked;
+        return m;
+    }
+    m.line = marked.substr(0, open) + marked.substr(open + 1, close - open - 1) +
+             marked.substr(close + 1);
+    m.spanoff = (int)open;
+    m.spanlen = (int)(close - open - 1);
+    return m;
+}
+
+/* Every "@" of s replaced by root. */
+std::string withroot(std::string s, const std::string &root)
+{
+    for (size_t at; (at = s.find('@')) != std::string::npos;)
+        s.replace(at, 1, root);
+    return s;
+}
+
+/* Drive C: a scratch directory, E: a directory whose host name needs
+ * quoting; the working directory is C:'s root. */
+class Command : public ::testing::Test {
+protected:
+    scratchdir c;
+    std::string e;
+
+    void SetUp() override
+    {
+        unsetenv("COMSPEC");
+        c.write("GAMES/GAME.EXE", "game");
+        c.write("GAMES/MY GAME.EXE", "");
+        c.write("TOOLS/VIEW.SH", "");
+        e = c.host("it's $(e) dir");
+        c.write("it's $(e) dir/REC.SH", "printf '%s\\n' \"$#\" \"$@\" > \"$0.out\"\n");
+        mapdrives("c=" + c.path + ";e=" + e, c.path);
+    }
+
+    void TearDown() override { unsetenv("COMSPEC"); }
+
+    /* Runs a marked line through dosrun. */
+    int run(const std::string &marked)
+    {
+        markedline m = unmark(marked);
+        return dosrun(m.line.c_str(), m.spanoff, m.spanlen);
+    }
+
+    /* The arguments the recording script was given, one a line after
+     * their count. */
+    std::string recorded() { return c.read("it's $(e) dir/REC.SH.out"); }
+};
+
+struct translation {
+    const char *line;            /* span in brackets */
+    int kind;
+    const char *out;             /* "@" for C:'s host directory */
+};
+
+const translation translations[] = {
+    {"[c:\\GAMES\\GAME.EXE]", commandshell, "'@/GAMES/GAME.EXE'"},
+    {"sh c:\\TOOLS\\VIEW.SH [c:\\GAMES\\GAME.EXE] -x", commandshell,
+     "sh '@/TOOLS/VIEW.SH' '@/GAMES/GAME.EXE' -x"},
+    {"SH C:\\TOOLS\\VIEW.SH [c:\\GAMES\\GAME.EXE]", commandshell,
+     "SH '@/TOOLS/VIEW.SH' '@/GAMES/GAME.EXE'"},
+    /* a drive nobody mapped is left to the shell, but a span is quoted */
+    {"view q:\\X.TXT [c:\\GAMES\\GAME.EXE]", commandshell, "view q:\\X.TXT '@/GAMES/GAME.EXE'"},
+    {"view [q:\\NO\\X.TXT]", commandshell, "view 'q:\\NO\\X.TXT'"},
+    /* only words that start with the drive; redirections end a word */
+    {"x-c:\\GAMES\\GAME.EXE", commandshell, "x-c:\\GAMES\\GAME.EXE"},
+    {"x [c:\\GAMES\\GAME.EXE]>c:\\GAMES\\GAME.EXE|more", commandshell,
+     "x '@/GAMES/GAME.EXE'>'@/GAMES/GAME.EXE'|more"},
+    /* type with more than one file name goes to the shell as cat */
+    {"type [c:\\GAMES\\GAME.EXE] | more", commandshell, "cat -- '@/GAMES/GAME.EXE' | more"},
+    {"type c:\\GAMES\\GAME.EXE c:\\TOOLS\\VIEW.SH", commandshell,
+     "cat -- '@/GAMES/GAME.EXE' '@/TOOLS/VIEW.SH'"},
+    {"type [c:\\GAMES\\GAME.EXE]>OUT", commandshell, "cat -- '@/GAMES/GAME.EXE'>OUT"},
+    {"type", commandshell, "cat --"},
+    {"type[c:\\GAMES\\GAME.EXE]", commandshell, "type'@/GAMES/GAME.EXE'"},
+    {"typewriter [c:\\GAMES\\GAME.EXE]", commandshell, "typewriter '@/GAMES/GAME.EXE'"},
+    /* type and one name is shown by the host */
+    {"type [c:\\GAMES\\GAME.EXE]", commandshow, "@/GAMES/GAME.EXE"},
+    {"  TYPE   c:\\GAMES\\GAME.EXE  ", commandshow, "@/GAMES/GAME.EXE"},
+    {"type [c:\\GAMES\\MY GAME.EXE]", commandshow, "@/GAMES/MY GAME.EXE"},
+    {"type [q:\\X.TXT]", commandshow, ""},
+};
+
+TEST_F(Command, TranslatesDosLinesIntoShellLines)
+{
+    for (const translation &t : translations) {
+        markedline m = unmark(t.line);
+        char out[commandshellsize];
+        int kind = commandtranslate(m.line.c_str(), m.spanoff, m.spanlen, out, sizeof out);
+        EXPECT_EQ(kind, t.kind) << t.line;
+        EXPECT_EQ(std::string(out), withroot(t.out, c.path)) << t.line;
+    }
+}
+
+TEST_F(Command, QuotesADriveWhoseHostPathNeedsIt)
+{
+    char out[commandshellsize];
+    ASSERT_EQ(commandtranslate("sh e:\\REC.SH", 0, 0, out, sizeof out), commandshell);
+    EXPECT_EQ(std::string(out), "sh '" + c.path + "/it'\\''s $(e) dir/REC.SH'");
+}
+
+TEST_F(Command, RunsNothingForLongLinesBadSpansOrNoRoom)
+{
+    struct {
+        std::string line;
+        int spanoff, spanlen;
+        size_t outsize;
+        int kind;
+    } cases[] = {
+        {"echo " + std::string(118, 'a'), 0, 0, commandshellsize, commandshell},
+        {"echo " + std::string(119, 'a'), 0, 0, commandshellsize, commandnothing},
+        {"echo x", 5, 2, commandshellsize, commandnothing},
+        {"echo x", -1, 1, commandshellsize, commandnothing},
+        {"echo x", 0, -1, commandshellsize, commandnothing},
+        {"echo x", 0, 0, 7, commandshell},
+        {"echo x", 0, 0, 6, commandnothing},
+    };
+    for (auto &t : cases) {
+        char out[commandshellsize];
+        EXPECT_EQ(commandtranslate(t.line.c_str(), t.spanoff, t.spanlen, out, t.outsize), t.kind)
+            << t.line.size() << " " << t.spanoff << " " << t.spanlen << " " << t.outsize;
+    }
+    EXPECT_EQ(run("touch LONG" + std::string(114, 'a')), -1);
+    EXPECT_EQ(run("touch LONG" + std::string(113, 'a')), 0);
+    EXPECT_FALSE(access(c.host("LONG" + std::string(114, 'a')).c_str(), F_OK) == 0);
+    EXPECT_TRUE(access(c.host("LONG" + std::string(113, 'a')).c_str(), F_OK) == 0);
+}
+
+/* Host names that would be shell syntax unquoted reach the command as one
+ * argument, their true host path, and run nothing of their own. */
+TEST_F(Command, HostNamesNeverChangeWhatTheShellRuns)
+{
+    const char *names[] = {
+        "a b.txt", "$(touch x1)", "a;touch x2", "`touch x3`", "it's",
+        "say \"hi\"", "'$(touch x4)'", "'; touch x5; '",
+    };
+    for (const char *name : names) {
+        c.write(name, "content");
+        ASSERT_EQ(run(std::string("sh e:\\REC.SH [c:\\") + name + "]"), 0) << name;
+        EXPECT_EQ(recorded(), "1\n" + c.host(name) + "\n") << name;
+    }
+    for (const char *marker : {"x1", "x2", "x3", "x4", "x5"})
+        EXPECT_NE(access(c.host(marker).c_str(), F_OK), 0) << marker;
+}
+
+/* List files name files that may not exist: the name is still one word. */
+TEST_F(Command, NamesThatDoNotResolveStayOneWord)
+{
+    const char *spans[] = {"c:\\$(touch y1)", "c:\\NOWHERE\\a;touch y2", "q:\\`touch y3` b"};
+    for (const char *span : spans) {
+        ASSERT_EQ(run(std::string("sh e:\\REC.SH [") + span + "] end"), 0) << span;
+        std::string args = recorded();
+        EXPECT_EQ(args.substr(0, 2), "2\n") << args;
+        EXPECT_EQ(args.substr(args.size() - 5), "\nend\n") << args;
+    }
+    for (const char *marker : {"y1", "y2", "y3"})
+        EXPECT_NE(access(c.host(marker).c_str(), F_OK), 0) << marker;
+}
+
+TEST_F(Command, CopiesAFileThroughItsQuotedName)
+{
+    c.write("my $(x) 'file'.txt", "the bytes\r\n");
+    ASSERT_EQ(run("cp [c:\\my $(x) 'file'.txt] COPY"), 0);
+    EXPECT_EQ(c.read("COPY"), "the bytes\r\n");
+}
+
+TEST_F(Command, ReturnsZeroWhateverTheCommandsExitCode)
+{
+    EXPECT_EQ(run("exit 7"), 0);
+    EXPECT_EQ(run("no-such-command-anywhere 2>/dev/null"), 0);
+}
+
+TEST_F(Command, UsesComspecOnlyWhenItIsAnAbsoluteExecutable)
+{
+    c.write("SHELL.SH", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.argv\"\nexec /bin/sh \"$@\"\n");
+    chmod(c.host("SHELL.SH").c_str(), 0755);
+    c.write("PLAIN.SH", "#!/bin/sh\n");
+    std::string shell = c.host("SHELL.SH");
+    struct {
+        std::string comspec;
+        std::string want;
+    } cases[] = {
+        {"", "/bin/sh"},
+        {shell, shell},
+        {"SHELL.SH", "/bin/sh"},
+        {c.host("PLAIN.SH"), "/bin/sh"},
+        {c.host("GAMES"), "/bin/sh"},
+        {c.host("NONE"), "/bin/sh"},
+        {"C:\\COMMAND.COM", "/bin/sh"},
+    };
+    for (auto &t : cases) {
+        if (t.comspec.empty())
+            unsetenv("COMSPEC");
+        else
+            setenv("COMSPEC", t.comspec.c_str(), 1);
+        EXPECT_EQ(std::string(commandprocessor()), t.want) << t.comspec;
+    }
+
+    setenv("COMSPEC", shell.c_str(), 1);
+    ASSERT_EQ(run("touch [c:\\GAMES\\GAME.EXE] DONE"), 0);
+    EXPECT_EQ(c.read("SHELL.SH.argv"), "-c\ntouch '" + c.host("GAMES/GAME.EXE") + "' DONE\n");
+    EXPECT_EQ(access(c.host("DONE").c_str(), F_OK), 0);
+
+    setenv("COMSPEC", "C:\\COMMAND.COM", 1);
+    ASSERT_EQ(run("touch DONE2"), 0);
+    EXPECT_EQ(access(c.host("DONE2").c_str(), F_OK), 0);
+}
+
+/* What the signal checks below run; each child process sets it first. */
+std::string signalline;
+int signalignore;
+
+/* In a child: runs the line with a signal ignored and SIGUSR1 blocked, as
+ * a program might have them, and passes the command's outcome on. */
+void runwithsignals()
+{
+    signal(signalignore, SIG_IGN);
+    sigset_t usr1;
+    sigemptyset(&usr1);
+    sigaddset(&usr1, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &usr1, nullptr);
+    _exit(dosrun(signalline.c_str(), 0, 0) == 0 ? 0 : 1);
+}
+
+/* The command starts with every signal at its default and none blocked,
+ * whatever the program ignores or blocks. */
+TEST_F(Command, CommandGetsDefaultSignals)
+{
+    struct {
+        const char *signal;
+        int ignored;
+    } cases[] = {{"INT", SIGTERM}, {"QUIT", SIGTERM}, {"TERM", SIGTERM}, {"USR1", SIGHUP}};
+    for (auto &t : cases) {
+        unlink(c.host("SURVIVED").c_str());
+        signalline = std::string("ulimit -c 0; kill -") + t.signal + " $$; : > SURVIVED";
+        signalignore = t.ignored;
+        EXPECT_EQ(exitstatusof(runwithsignals), 0) << t.signal;
+        EXPECT_NE(access(c.host("SURVIVED").c_str(), F_OK), 0) << t.signal;
+    }
+}
+
+/* In a child: the command interrupts the program; it must live on, and
+ * have its own dispositions back afterwards. */
+void interruptparent()
+{
+    struct sigaction mine = {}, after = {};
+    mine.sa_handler = SIG_DFL;
+    sigaction(SIGINT, &mine, nullptr);
+    if (dosrun("kill -INT $PPID; kill -QUIT $PPID", 0, 0) != 0)
+        _exit(1);
+    sigaction(SIGINT, nullptr, &after);
+    _exit(after.sa_handler == SIG_DFL ? 0 : 2);
+}
+
+TEST_F(Command, ProgramIgnoresInterruptsWhileTheCommandRuns)
+{
+    EXPECT_EQ(exitstatusof(interruptparent), 0);
+}
+
+/* "type" with standard output on a file, as on the user's terminal. */
+std::string typeline;
+
+void typetofile()
+{
+    int fd = open("TYPED", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, 1);
+    close(fd);
+    markedline m = unmark(typeline);
+    _exit(dosrun(m.line.c_str(), m.spanoff, m.spanlen) == 0 ? 0 : 1);
+}
+
+TEST_F(Command, TypeShowsTheFileInTheTerminalsCharacters)
+{
+    struct {
+        std::string content, shown;
+    } cases[] = {
+        {"A\x01\xB0\r\nB\x1B[31m\x1Atail", "A☺░\nB←[31m"},
+        {std::string("\x00\xFF\x7F\t\a\b", 6), "  ⌂\t\a\b"},
+        {"x\ry\r", "x\ry\r"},
+        {std::string(4095, 'a') + "\r\nb", std::string(4095, 'a') + "\nb"},
+        {std::string(5000, 'c') + "\x1A" + std::string(5000, 'd'), std::string(5000, 'c')},
+        {"", ""},
+    };
+    for (auto &t : cases) {
+        c.write("SHOW.TXT", t.content);
+        for (const char *line : {"type [c:\\SHOW.TXT]", "type c:\\show.txt"}) {
+            typeline = line;
+            ASSERT_EQ(exitstatusof(typetofile), 0) << line;
+            EXPECT_EQ(c.read("TYPED"), t.shown) << line;
+        }
+    }
+    typeline = "type [c:\\MISSING.TXT]";
+    EXPECT_EQ(exitstatusof(typetofile), 0);
+    EXPECT_EQ(c.read("TYPED"), "");
+}
+
+/* On the grid screen the raw bytes go into the adapter by teletype. */
+TEST_F(Command, TypeOnTheGridScreenGoesIntoTheAdapter)
+{
+    adapterpoweron();
+    regpack p = {};
+    p.ax = 0x1112;
+    intr(0x10, &p);
+    ASSERT_TRUE(adaptergridshown());
+    c.write("SHOW.TXT", "A\x01\xB0\r\nBC\x1AZZZ");
+    ASSERT_EQ(run("type [c:\\SHOW.TXT]"), 0);
+    auto at = [](int row, int column) { return (uint8_t)vga.cells[row * vgacolumns + column]; };
+    EXPECT_EQ(at(0, 0), 'A');
+    EXPECT_EQ(at(0, 1), 0x01);
+    EXPECT_EQ(at(0, 2), 0xB0);
+    EXPECT_EQ(at(1, 0), 'B');
+    EXPECT_EQ(at(1, 1), 'C');
+    EXPECT_EQ(at(1, 2), ' ');
+    EXPECT_EQ(vga.currow, 1);
+    EXPECT_EQ(vga.curcol, 2);
+    adapterpoweron();
+}
+
+} // namespace
