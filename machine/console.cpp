@@ -50,6 +50,8 @@ static int contakerows(void)
     return textrows;
 }
 
+/* Taken from the screen the first time, so a program started on a 50-row
+ * screen prints on all of it even before its first mode switch. */
 int conrows(void)
 {
     if (!screenrows)
@@ -57,6 +59,9 @@ int conrows(void)
     return screenrows;
 }
 
+/* The grid mode loads the 8x8 set into mode 3 without a reset, so the
+ * screen keeps its text; any other mode is a BIOS mode set, done only when
+ * the screen is not already in it. */
 void conmode(int mode)
 {
     int current = conscreenmode();
@@ -75,6 +80,8 @@ static void conplace(int column, int row)
     conbios(0x0200, 0, 0, (uint16_t)((row - 1) << 8 | (column - 1)));
 }
 
+/* The whole screen in the current colours, so a cleared grid shows the
+ * resting background everywhere. */
 void conclear(void)
 {
     conbios(0x0600, (uint16_t)(attribute << 8), 0,
@@ -82,6 +89,8 @@ void conclear(void)
     conplace(1, 1);
 }
 
+/* A position off the screen is dropped rather than left to the BIOS,
+ * which would put the cursor where nothing is shown. */
 void congoto(int column, int row)
 {
     if (column < 1 || column > concolumns || row < 1 || row > conrows())
@@ -89,16 +98,20 @@ void congoto(int column, int row)
     conplace(column, row);
 }
 
+/* The text colour keeps the background; bit 7 makes the text blink. */
 void concolor(int c)
 {
     attribute = (uint8_t)((attribute & 0x70) | (c & 0x8F));
 }
 
+/* Only eight backgrounds: bit 7 of the attribute is the blink. */
 void conbackground(int c)
 {
     attribute = (uint8_t)((attribute & 0x8F) | (c & 0x07) << 4);
 }
 
+/* Hidden by bit 5 of the start line; normal is the two bottom lines of an
+ * 8-line cell. */
 void concursor(int shown)
 {
     conbios(0x0100, 0, shown ? 0x0607 : 0x2000, 0);
@@ -175,6 +188,7 @@ static void constart(void)
     curcolumn = (r.dx & 0xFF) + 1;
 }
 
+/* The small printf the programs need, each byte drawn as it comes. */
 void conprint(const char *fmt, ...)
 {
     va_list args;
@@ -222,6 +236,7 @@ void conprint(const char *fmt, ...)
     conplace(curcolumn, currow);
 }
 
+/* Delays and keys are DOS services on both machines. */
 void condelay(unsigned ms)
 {
     doswait(ms);
@@ -237,6 +252,8 @@ int conreadkey(void)
     return doskeyread();
 }
 
+/* Messages outside the console go through DOS, which the host shows on
+ * the grid screen by teletype or on the user's terminal. */
 void stdprint(const char *s)
 {
     uint16_t n = 0;

@@ -1,11 +1,12 @@
 /* The programs' two video BIOS calls, through one register pack that lives
- * as long as the process, as the original calls shared theirs. */
+ * as long as the process: each call leaves behind what it does not set. */
 #include "machine/video.h"
 
 #include "core/state.h"
 
 regpack videoregs;
 
+/* Only AH is set: AL and the other registers keep what the last call left. */
 void getvideomode(void)
 {
     videoregs.ax = (uint16_t)(0x0F00 | (videoregs.ax & 0xFF));
@@ -13,6 +14,8 @@ void getvideomode(void)
     state.videomode = videoregs.ax & 0xFF;
 }
 
+/* Block 0, 8 lines a glyph, all 256 codes from 0; the BIOS recomputes the
+ * rows, which is why it is loaded only after the switch to the grid mode. */
 void loadfont(farptr table)
 {
     videoregs.ax = 0x1110;
