@@ -1,0 +1,345 @@
+/* The emulated INT 33h mouse driver: position, ranges, buttons and their
+ * counters, fed by the terminal's pointer reports and asked by the library. */
+#include "machine/host/pc.h"
+
+#include <string.h>
+
+namespace {
+
+enum {
+    cellunits = 8,               /* virtual-screen units to a text cell */
+    buttoncount = 3,             /* 0 left, 1 right, 2 middle: bits 0..2 */
+    buttonbits = (1 << buttoncount) - 1,
+    altslots = 3,                /* alternate handlers a driver keeps */
+};
+
+/* Presses (or releases) of one button since last asked, and where the last was. */
+struct buttonlog {
+    uint16_t count;
+    int16_t x, y;
+};
+
+/* An event handler handed to the driver: kept and handed back, never
+ * called, since the host has no interrupt to call it from. */
+struct handler {
+    uint16_t mask;
+    farptr address;
+};
+
+/* Everything function 16h saves and 17h puts back. Nothing in it is used
+ * as an index or a size, so a buffer of any content is safe to restore. */
+struct driverrecord {
+    int16_t x, y;                        /* pointer, virtual-screen units */
+    int16_t xmin, xmax, ymin, ymax;      /* its ranges */
+    int16_t shown;                       /* show counter: 0 shown, below hidden */
+    buttonlog presses[buttoncount], releases[buttoncount];
+    int16_t mickeyx, mickeyy;            /* motion since the last 0Bh */
+    int16_t ratiox, ratioy;              /* mickeys per 8 units */
+    int16_t hspeed, vspeed, dblspeed;
+    int16_t page;
+    uint8_t disabled;                    /* 1Fh: the pointer stops following */
+    handler events;                      /* 0Ch and 14h */
+    handler alternates[altslots];        /* 18h and 19h */
+};
+
+driverrecord drv;
+int attached;                    /* mouse reports can be had: the driver is there */
+int reporting;                   /* the terminal sends reports now */
+int held;                        /* button bits down, as last reported */
+int havecell;                    /* a report came since the driver was loaded */
+int lastcolumn, lastrow;         /* the cell of that report */
+
+/* A position kept in its range and then held to the top left of its cell,
+ * as a driver does in text mode. */
+int16_t drvclip(long v, int16_t lo, int16_t hi)
+{
+    if (v > hi)
+        v = hi;
+    if (v < lo)
+        v = lo;
+    return (int16_t)(v - (v & (cellunits - 1)));
+}
+
+/* The pointer to a place, kept in the ranges. */
+void drvplace(long x, long y)
+{
+    drv.x = drvclip(x, drv.xmin, drv.xmax);
+    drv.y = drvclip(y, drv.ymin, drv.ymax);
+}
+
+/* What functions 00h and 21h leave: the pointer hidden in the middle of
+ * the 640 x 400 screen of 80 x 50 text, counters clear, the event handler
+ * gone. The alternate handlers and the buttons held stay. */
+void drvreset(void)
+{
+    handler alternates[altslots];
+    memcpy(alternates, drv.alternates, sizeof alternates);
+    drv = {};
+    memcpy(drv.alternates, alternates, sizeof alternates);
+    drv.xmax = 639;
+    drv.ymax = 399;
+    drv.shown = -1;
+    drv.ratiox = 8;
+    drv.ratioy = 16;
+    drv.hspeed = drv.vspeed = drv.dblspeed = 50;
+    drvplace(320, 200);
+}
+
+/* One range function: the limits in either order, the pointer moved inside. */
+void drvrange(int16_t *lo, int16_t *hi, uint16_t a, uint16_t b)
+{
+    int16_t min = (int16_t)a, max = (int16_t)b;
+    *lo = min < max ? min : max;
+    *hi = min < max ? max : min;
+    drvplace(drv.x, drv.y);
+}
+
+/* Functions 05h and 06h: the log of one button, emptied by the asking. */
+void drvbuttondata(regs *r, buttonlog *logs)
+{
+    uint16_t button = r->bx;
+    r->ax = (uint16_t)held;
+    if (button >= buttoncount) {
+        r->bx = 0;
+        r->cx = (uint16_t)drv.x;
+        r->dx = (uint16_t)drv.y;
+        return;
+    }
+    buttonlog *log = &logs[button];
+    r->bx = log->count;
+    r->cx = (uint16_t)log->x;
+    r->dx = (uint16_t)log->y;
+    log->count = 0;
+}
+
+/* Takes a new button state, counting each button that went down or up;
+ * a disabled driver only follows the state, so no wait hangs on it. */
+void drvbuttons(int now)
+{
+    for (int b = 0; b < buttoncount && !drv.disabled; b++) {
+        int was = held >> b & 1, is = now >> b & 1;
+        if (was == is)
+            continue;
+        buttonlog *log = is ? &drv.presses[b] : &drv.releases[b];
+        log->count++;
+        log->x = drv.x;
+        log->y = drv.y;
+    }
+    held = now;
+}
+
+/* A motion counter moved on by cells of travel at ratio mickeys per cell
+ * (a cell is 8 units); it wraps as a 16-bit counter does. */
+int16_t drvmickeys(int16_t counter, int from, int to, int16_t ratio)
+{
+    return (int16_t)(counter + ((long long)to - from) * ratio);
+}
+
+/* Function 18h: a handler for a mask, replacing the one of the same mask;
+ * refused when every slot holds another mask. */
+int drvsetalternate(uint16_t mask, farptr address)
+{
+    handler *free = nullptr;
+    for (handler &h : drv.alternates) {
+        if (h.mask == mask) {
+            h.address = address;
+            return 1;
+        }
+        if (!h.mask && !free)
+            free = &h;
+    }
+    if (!free)
+        return 0;
+    *free = {mask, address};
+    return 1;
+}
+
+/* Function 19h: the handler stored for exactly this mask; CX 0 when none. */
+void drvgetalternate(regs *r)
+{
+    for (const handler &h : drv.alternates) {
+        if (h.mask && h.mask == r->cx) {
+            r->bx = FARSEG(h.address);
+            r->dx = FAROFF(h.address);
+            return;
+        }
+    }
+    r->cx = 0;
+}
+
+/* Functions 16h and 17h: the whole record to or from ES:DX, when the
+ * buffer there is large enough to hold it. */
+void *drvbuffer(const sregs *s, uint16_t offset)
+{
+    return pcaddress(FARPTR(s ? s->es : 0, offset), sizeof drv);
+}
+
+} // namespace
+
+mousedriver_setup mousedriversetup = {1, 0xFFFF, 3, sizeof(driverrecord)};
+uint32_t mousedrivercalls[mousedriverfunctions];
+
+void mousedriverint33(regs *r, sregs *s)
+{
+    if (!attached)
+        return;                  /* nothing behind the vector */
+    uint16_t function = r->ax;
+    if (function < mousedriverfunctions)
+        mousedrivercalls[function]++;
+    farptr address = FARPTR(s ? s->es : 0, r->dx);
+    switch (function) {
+    case 0x00:
+        drvreset();
+        r->ax = mousedriversetup.resetax;
+        r->bx = mousedriversetup.resetbx;
+        break;
+    case 0x21:
+        if (!mousedriversetup.implements21)
+            break;
+        drvreset();
+        r->ax = 0xFFFF;
+        r->bx = mousedriversetup.resetbx;
+        break;
+    case 0x01:
+        if (drv.shown < 0)
+            drv.shown++;
+        break;
+    case 0x02:
+        drv.shown--;
+        break;
+    case 0x03:
+        r->bx = (uint16_t)held;
+        r->cx = (uint16_t)drv.x;
+        r->dx = (uint16_t)drv.y;
+        break;
+    case 0x04:
+        drvplace((int16_t)r->cx, (int16_t)r->dx);
+        break;
+    case 0x05:
+        drvbuttondata(r, drv.presses);
+        break;
+    case 0x06:
+        drvbuttondata(r, drv.releases);
+        break;
+    case 0x07:
+        drvrange(&drv.xmin, &drv.xmax, r->cx, r->dx);
+        break;
+    case 0x08:
+        drvrange(&drv.ymin, &drv.ymax, r->cx, r->dx);
+        break;
+    case 0x0B:
+        r->cx = (uint16_t)drv.mickeyx;
+        r->dx = (uint16_t)drv.mickeyy;
+        drv.mickeyx = drv.mickeyy = 0;
+        break;
+    case 0x0C:
+        drv.events = {r->cx, address};
+        break;
+    case 0x0F:
+        drv.ratiox = (int16_t)r->cx;
+        drv.ratioy = (int16_t)r->dx;
+        break;
+    case 0x12:
+        r->ax = 0xFFFF;          /* the pointer is never drawn: any shape will do */
+        break;
+    case 0x14: {
+        handler old = drv.events;
+        drv.events = {r->cx, address};
+        r->cx = old.mask;
+        r->dx = FAROFF(old.address);
+        if (s)
+            s->es = FARSEG(old.address);
+        break;
+    }
+    case 0x15:
+        r->bx = mousedriversetup.statesize;
+        break;
+    case 0x16:
+        if (void *p = drvbuffer(s, r->dx))
+            memcpy(p, &drv, sizeof drv);
+        break;
+    case 0x17:
+        if (void *p = drvbuffer(s, r->dx))
+            memcpy(&drv, p, sizeof drv);
+        break;
+    case 0x18:
+        if (!drvsetalternate(r->cx, address))
+            r->ax = 0xFFFF;
+        break;
+    case 0x19:
+        drvgetalternate(r);
+        break;
+    case 0x1A:
+        drv.hspeed = (int16_t)r->bx;
+        drv.vspeed = (int16_t)r->cx;
+        drv.dblspeed = (int16_t)r->dx;
+        break;
+    case 0x1B:
+        r->bx = (uint16_t)drv.hspeed;
+        r->cx = (uint16_t)drv.vspeed;
+        r->dx = (uint16_t)drv.dblspeed;
+        break;
+    case 0x1D:
+        drv.page = (int16_t)r->bx;
+        break;
+    case 0x1E:
+        r->bx = (uint16_t)drv.page;
+        break;
+    case 0x1F:
+        drv.disabled = 1;        /* AX stays 1Fh: done */
+        break;
+    case 0x20:
+        drv.disabled = 0;
+        break;
+    default:                     /* 09h, 0Dh, 0Eh, 10h: accepted, nothing to keep */
+        break;
+    }
+}
+
+/* A report puts the pointer on the reported cell only when the cell is not
+ * the one reported last, as a real mouse moves only when it is moved: so a
+ * click does not undo a place the program gave the pointer. */
+void mousedriverevent(int column, int row, int buttons)
+{
+    if (!attached || !reporting)
+        return;
+    if (!drv.disabled && (!havecell || column != lastcolumn || row != lastrow)) {
+        if (havecell) {
+            drv.mickeyx = drvmickeys(drv.mickeyx, lastcolumn, column, drv.ratiox);
+            drv.mickeyy = drvmickeys(drv.mickeyy, lastrow, row, drv.ratioy);
+        }
+        drvplace((long)column * cellunits, (long)row * cellunits);
+    }
+    drvbuttons(buttons & buttonbits);
+    havecell = 1;
+    lastcolumn = column;
+    lastrow = row;
+}
+
+/* Loading the driver starts it as a reset leaves it; unloading forgets the
+ * buttons. A second attach keeps the driver as it is. */
+void mousedriverattach(int available)
+{
+    if (available && !attached) {
+        memset(&drv, 0, sizeof drv);
+        drvreset();
+        held = 0;
+        havecell = 0;
+    }
+    attached = available != 0;
+    if (!attached)
+        held = 0;
+}
+
+/* Without reports no release could ever arrive, so the buttons go up now. */
+void mousedriverreporting(int on)
+{
+    reporting = on != 0;
+    if (!reporting)
+        drvbuttons(0);
+}
+
+int mousedriverbuttons(void)
+{
+    return held;
+}
