@@ -14,8 +14,8 @@ void getvideomode(void)
     state.videomode = videoregs.ax & 0xFF;
 }
 
-/* Block 0, 8 lines a glyph, all 256 codes from 0; the BIOS recomputes the
- * rows, which is why it is loaded only after the switch to the grid mode. */
+/* Block 0, 8 lines a glyph, all 256 codes from 0. The grid mode's own 8x8
+ * load replaces whatever set is active, so callers load this after it. */
 void loadfont(farptr table)
 {
     videoregs.ax = 0x1110;
