@@ -23,7 +23,7 @@ namespace {
 
 enum {
     commandreadsize = 4096,      /* bytes of a shown file read at a time */
-    cp437eof = 0x1A,             /* DOS text ends here */
+    commandeof = 0x1A,           /* DOS text ends here */
 };
 
 /* The shell line under construction; full once anything failed to fit. */
@@ -33,6 +33,7 @@ struct commandout {
     int full;
 };
 
+/* Adds a byte while there is room, keeping the line NUL-terminated. */
 void commandput(commandout *o, char c)
 {
     if (o->len + 1 >= o->size) {
@@ -43,6 +44,7 @@ void commandput(commandout *o, char c)
     o->s[o->len] = 0;
 }
 
+/* Adds text as it stands: the trusted words of the template. */
 void commandputs(commandout *o, const char *s)
 {
     for (; *s; s++)
@@ -69,6 +71,7 @@ int commandbreak(char c)
     return c == ' ' || c == '\t' || c == '<' || c == '>' || c == '|';
 }
 
+/* DOS names and commands ignore case; the shell's do not. */
 int commandlower(char c)
 {
     return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
@@ -268,7 +271,7 @@ void commandshowfile(const char *hostpath)
             continue;
         if (n <= 0)
             break;
-        const uint8_t *eof = (const uint8_t *)memchr(in, cp437eof, (size_t)n);
+        const uint8_t *eof = (const uint8_t *)memchr(in, commandeof, (size_t)n);
         if (eof) {
             n = eof - in;
             ended = 1;
