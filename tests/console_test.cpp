@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include "core/state.h"
 #include "machine/console.h"
@@ -212,6 +213,34 @@ TEST_F(Console, PrintFollowsTextWrittenByStandardOutput)
     adapterteletype("Waiting", 7);
     conprint("!");
     EXPECT_EQ(text(1, 1, 8), "Waiting!");
+}
+
+TEST_F(Console, StandardOutputOnTheGridGoesOnScreen)
+{
+    conmode(gridmode);
+    conclear();
+    stdprint("Waiting for Directory");
+    EXPECT_EQ(text(1, 1, 22), "Waiting for Directory ");
+    EXPECT_EQ(cursor(), std::make_pair(22, 1));
+}
+
+/* A program started on a 50-row screen prints on all of it before its
+ * first mode switch. Each case runs in a freshly started copy of this
+ * program, whose console has taken no rows yet. */
+class ConsoleStart : public ::testing::Test {
+protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(ConsoleStart, OnTwentyFiveRows)
+{
+    EXPECT_EXIT(_exit(conrows()), ::testing::ExitedWithCode(25), "");
+}
+
+TEST_F(ConsoleStart, OnFiftyRows)
+{
+    regpack p = {0x1112, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EXIT((intr(0x10, &p), _exit(conrows())), ::testing::ExitedWithCode(50), "");
 }
 
 TEST_F(Console, CursorShapeHiddenOrNormal)
