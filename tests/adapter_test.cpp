@@ -18,16 +18,19 @@ regpack bios(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0)
     return p;
 }
 
+/* A cell of video memory by 0-based row and column, as the BIOS counts. */
 uint16_t &cell(int row, int column)
 {
     return vga.cells[row * vgacolumns + column];
 }
 
+/* Standard output's road onto the grid screen. */
 void teletype(const std::string &s)
 {
     adapterteletype(s.data(), s.size());
 }
 
+/* The characters of n cells from a place, attributes left out. */
 std::string text(int row, int column, int n)
 {
     std::string s;
@@ -36,7 +39,8 @@ std::string text(int row, int column, int n)
     return s;
 }
 
-/* Puts a distinct character and attribute in every cell of video memory. */
+/* Puts a telling character and attribute in every cell of video memory:
+ * the attribute is the row, the character runs through the alphabet. */
 void fillpattern()
 {
     for (int i = 0; i < vgamaxrows * vgacolumns; i++)
@@ -87,7 +91,7 @@ TEST_F(Adapter, ModeSetWithBitSevenKeepsVideoMemory)
 {
     fillpattern();
     bios(0x0083);
-    EXPECT_EQ(cell(3, 4), (uint16_t)(3 << 8 | 'A' + (3 * 80 + 4) % 26));
+    EXPECT_EQ(cell(3, 4), (uint16_t)(3 << 8 | ('A' + (3 * 80 + 4) % 26)));
     EXPECT_EQ(bios(0x0F00).ax & 0xFF, 3);
 }
 
@@ -100,7 +104,7 @@ TEST_F(Adapter, EightByEightSetGivesFiftyRowsInModeThree)
     EXPECT_EQ(peekbyte(0x40, 0x84), 49);
     EXPECT_EQ(peekbyte(0x40, 0x85), 8);
     EXPECT_EQ(bios(0x0F00).ax, 0x5003);
-    EXPECT_EQ(cell(40, 2), (uint16_t)(40 << 8 | 'A' + (40 * 80 + 2) % 26));
+    EXPECT_EQ(cell(40, 2), (uint16_t)(40 << 8 | ('A' + (40 * 80 + 2) % 26)));
 }
 
 TEST_F(Adapter, UserFontFillsTheGeneratorAndSetsRowsByHeight)

@@ -20,6 +20,7 @@ uint16_t cell(int column, int row)
     return vga.cells[(row - 1) * vgacolumns + (column - 1)];
 }
 
+/* The characters of n cells from a 1-based place, attributes left out. */
 std::string text(int column, int row, int n)
 {
     std::string s;
