@@ -101,12 +101,14 @@ TEST_F(mouselib, EachOperationRaisesItsFunction)
     }
 }
 
-/* The state kept is the one the software reset left; mousedone puts it
+/* The state kept is the one the software reset left (which keeps the
+ * display page, where the full reset after it does not); mousedone puts it
  * back and gives the buffer, sized as the driver asked, back to the heap. */
 TEST_F(mouselib, InitKeepsTheDriverStateAndDoneRestoresIt)
 {
     mousedriversetup.resetbx = 0xFFFF;
     mousemoveto(96, 96);
+    mousesetpage(1);
     EXPECT_EQ(mouseinit(), -1);
     EXPECT_EQ(mouse.present, -1);
     EXPECT_EQ(mouse.nbuttons, 2);
@@ -114,6 +116,7 @@ TEST_F(mouselib, InitKeepsTheDriverStateAndDoneRestoresIt)
     ASSERT_NE(saved, 0u);
     EXPECT_NE(pcaddress(saved, mousedriversetup.statesize), nullptr);
     EXPECT_EQ(pcaddress(saved, mousedriversetup.statesize + 1u), nullptr);
+    EXPECT_EQ(mousegetpage(), 0);
 
     mouseyrange(0, 100);
     mousemoveto(16, 16);
@@ -127,6 +130,7 @@ TEST_F(mouselib, InitKeepsTheDriverStateAndDoneRestoresIt)
     mousemoveto(0, 392);
     mousestatus();
     EXPECT_EQ(mouse.y, 392) << "vertical range put back";
+    EXPECT_EQ(mousegetpage(), 1);
 }
 
 TEST_F(mouselib, DriverWithoutSoftResetCountsAsAbsent)

@@ -150,10 +150,13 @@ TEST_F(mousedrv, PresenceAnswers)
 }
 
 /* A reset puts the pointer in the middle and the ranges back to the whole
- * 80 x 50 screen, and forgets the counts; buttons held stay held. */
+ * 80 x 50 screen, and forgets the counts; buttons held stay held. Only the
+ * full reset sets the display page back. */
 TEST_F(mousedrv, ResetRestoresDefaults)
 {
-    for (uint16_t function : {0x00, 0x21}) {
+    struct { uint16_t function, page; } cases[] = {{0x00, 0}, {0x21, 2}};
+    for (auto [function, page] : cases) {
+        int33(0x1D, 2);
         int33(0x07, 0, 100, 200);
         int33(0x08, 0, 100, 200);
         mousedriverevent(20, 20, right);
@@ -164,6 +167,7 @@ TEST_F(mousedrv, ResetRestoresDefaults)
         regs m = int33(0x0B);
         EXPECT_EQ((xy{m.cx, m.dx}), (xy{0, 0})) << function;
         EXPECT_EQ(buttonsdown(), right) << function;
+        EXPECT_EQ(int33(0x1E).bx, page) << function;
         int33(0x04, 0, 1000, 1000);
         EXPECT_EQ((position()), (xy{632, 392})) << function;
         int33(0x04, 0, (uint16_t)-5, (uint16_t)-5);
@@ -293,6 +297,24 @@ TEST_F(mousedrv, DisabledDriverStandsStill)
     EXPECT_EQ(int33(0x20).ax, 0x20);
     mousedriverevent(6, 6, 0);
     EXPECT_EQ((position()), (xy{48, 48}));
+}
+
+/* Up to three alternate handlers, each found again by its exact mask. */
+TEST_F(mousedrv, AlternateHandlersByMask)
+{
+    regs r = int33(0x19, 0x1111, 0x20, 0x2222);
+    EXPECT_EQ(r.cx, 0) << "none stored";
+    EXPECT_EQ(int33(0x18, 0, 0x21, 0x0100, 0x3000).ax, 0x18);
+    EXPECT_EQ(int33(0x18, 0, 0x41, 0x0200, 0x3000).ax, 0x18);
+    r = int33(0x19, 0, 0x41);
+    EXPECT_EQ(r.cx, 0x41);
+    EXPECT_EQ(r.bx, 0x3000);
+    EXPECT_EQ(r.dx, 0x0200);
+    EXPECT_EQ(int33(0x19, 0, 0x20).cx, 0) << "exact mask only";
+    EXPECT_EQ(int33(0x18, 0, 0x81, 0x0300, 0x3000).ax, 0x18);
+    EXPECT_EQ(int33(0x18, 0, 0x61, 0x0400, 0x3000).ax, 0xFFFF) << "no fourth";
+    int33(0x00);
+    EXPECT_EQ(int33(0x19, 0, 0x81).dx, 0x0300) << "kept over a reset";
 }
 
 TEST_F(mousedrv, SettingsReadBack)

@@ -31,7 +31,6 @@ struct handler {
 struct driverrecord {
     int16_t x, y;                        /* pointer, virtual-screen units */
     int16_t xmin, xmax, ymin, ymax;      /* its ranges */
-    int16_t shown;                       /* show counter: 0 shown, below hidden */
     buttonlog presses[buttoncount], releases[buttoncount];
     int16_t mickeyx, mickeyy;            /* motion since the last 0Bh */
     int16_t ratiox, ratioy;              /* mickeys per 8 units */
@@ -67,18 +66,20 @@ void drvplace(long x, long y)
     drv.y = drvclip(y, drv.ymin, drv.ymax);
 }
 
-/* What functions 00h and 21h leave: the pointer hidden in the middle of
- * the 640 x 400 screen of 80 x 50 text, counters clear, the event handler
- * gone. The alternate handlers and the buttons held stay. */
-void drvreset(void)
+/* What functions 00h and 21h leave: the pointer in the middle of the
+ * 640 x 400 screen of 80 x 50 text, counters clear, the event handler gone.
+ * The alternate handlers and the buttons held stay; the software reset
+ * (hardware 0) also keeps the display page, as it leaves display settings. */
+void drvreset(int hardware)
 {
     handler alternates[altslots];
     memcpy(alternates, drv.alternates, sizeof alternates);
+    int16_t page = hardware ? 0 : drv.page;
     drv = {};
     memcpy(drv.alternates, alternates, sizeof alternates);
+    drv.page = page;
     drv.xmax = 639;
     drv.ymax = 399;
-    drv.shown = -1;
     drv.ratiox = 8;
     drv.ratioy = 16;
     drv.hspeed = drv.vspeed = drv.dblspeed = 50;
@@ -189,23 +190,16 @@ void mousedriverint33(regs *r, sregs *s)
     farptr address = FARPTR(s ? s->es : 0, r->dx);
     switch (function) {
     case 0x00:
-        drvreset();
+        drvreset(1);
         r->ax = mousedriversetup.resetax;
         r->bx = mousedriversetup.resetbx;
         break;
     case 0x21:
         if (!mousedriversetup.implements21)
             break;
-        drvreset();
+        drvreset(0);
         r->ax = 0xFFFF;
         r->bx = mousedriversetup.resetbx;
-        break;
-    case 0x01:
-        if (drv.shown < 0)
-            drv.shown++;
-        break;
-    case 0x02:
-        drv.shown--;
         break;
     case 0x03:
         r->bx = (uint16_t)held;
@@ -291,7 +285,9 @@ void mousedriverint33(regs *r, sregs *s)
     case 0x20:
         drv.disabled = 0;
         break;
-    default:                     /* 09h, 0Dh, 0Eh, 10h: accepted, nothing to keep */
+    default:
+        /* 01h, 02h, 09h, 0Dh, 0Eh, 10h: accepted; the host never draws the
+         * driver's own pointer, so there is nothing of theirs to keep */
         break;
     }
 }
@@ -322,7 +318,7 @@ void mousedriverattach(int available)
 {
     if (available && !attached) {
         memset(&drv, 0, sizeof drv);
-        drvreset();
+        drvreset(1);
         held = 0;
         havecell = 0;
     }
