@@ -180,6 +180,8 @@ void *drvbuffer(const sregs *s, uint16_t offset)
 mousedriver_setup mousedriversetup = {1, 0xFFFF, 3, sizeof(driverrecord)};
 uint32_t mousedrivercalls[mousedriverfunctions];
 
+/* The driver's interrupt entry: each function answers in the registers as
+ * a driver of this interface does; with no driver loaded nothing answers. */
 void mousedriverint33(regs *r, sregs *s)
 {
     if (!attached)
@@ -335,6 +337,7 @@ void mousedriverreporting(int on)
         drvbuttons(0);
 }
 
+/* For the terminal's wait: a held button is what makes it poll on a timeout. */
 int mousedriverbuttons(void)
 {
     return held;
