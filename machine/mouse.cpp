@@ -40,6 +40,7 @@ void mouseshow(void)
     mousecall(0x01, 0, 0, 0);
 }
 
+/* Hides it again; the driver counts shows against hides. */
 void mousehide(void)
 {
     mousecall(0x02, 0, 0, 0);
@@ -76,11 +77,13 @@ static void mouseevent(uint16_t function, int16_t button)
     mouse.eventy = (int16_t)r.dx;
 }
 
+/* How often a button went down since last asked, and where the last time. */
 void mousepressed(int16_t button)
 {
     mouseevent(0x05, button);
 }
 
+/* The same for a button coming up. */
 void mousereleased(int16_t button)
 {
     mouseevent(0x06, button);
@@ -92,6 +95,7 @@ void mousexrange(int16_t min, int16_t max)
     mousecall(0x07, 0, (uint16_t)min, (uint16_t)max);
 }
 
+/* The grid confines the pointer to its 50 rows with this one. */
 void mouseyrange(int16_t min, int16_t max)
 {
     mousecall(0x08, 0, (uint16_t)min, (uint16_t)max);
@@ -203,6 +207,7 @@ void mousesetspeed(int16_t h, int16_t v, int16_t threshold)
     mousecall(0x1A, (uint16_t)h, (uint16_t)v, (uint16_t)threshold);
 }
 
+/* Reads the sensitivity the driver holds into the record. */
 void mousegetspeed(void)
 {
     regs r = mousecall(0x1B, 0, 0, 0);
@@ -217,6 +222,7 @@ void mousesetpage(int16_t page)
     mousecall(0x1D, (uint16_t)page, 0, 0);
 }
 
+/* The page the driver draws on, for a caller that switches pages. */
 int16_t mousegetpage(void)
 {
     return (int16_t)mousecall(0x1E, 0, 0, 0).bx;
@@ -229,6 +235,7 @@ int16_t mousedisable(void)
     return mousecall(0x1F, 0, 0, 0).ax != 0x1F;
 }
 
+/* Turns a disabled driver back on; 1 when refused. */
 int16_t mouseenable(void)
 {
     return mousecall(0x20, 0, 0, 0).ax != 0x20;
