@@ -28,6 +28,7 @@ constexpr uint8_t sheetpalette[4][3] = {
     {0x20, 0x40, 0xA0},   /* labels */
 };
 
+/* The picture as one palette index per pixel, row after row. */
 struct sheet {
     std::vector<uint8_t> px = std::vector<uint8_t>(sheetwidth * sheetheight, sheetpage);
 };
@@ -79,6 +80,7 @@ uint32_t pngcrc(const uint8_t *p, size_t n, uint32_t crc = 0)
     return ~crc;
 }
 
+/* PNG numbers are 32 bits, most significant byte first. */
 void pngbig32(std::string &out, uint32_t v)
 {
     for (int shift = 24; shift >= 0; shift -= 8)

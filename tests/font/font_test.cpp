@@ -11,6 +11,7 @@
 
 namespace {
 
+/* Pixel row r of the glyph of code c, and one pixel of it (column 0 left). */
 uint8_t fontrow(int c, int r) { return screenfont[8 * c + r]; }
 
 bool fontinked(int c, int r, int col) { return fontrow(c, r) & (0x80 >> col); }
@@ -27,6 +28,7 @@ std::string fontpicture(int c)
     return s;
 }
 
+/* The code in hex above its picture: what a failing case names. */
 std::string fontname(int c)
 {
     char buf[8];
@@ -34,6 +36,7 @@ std::string fontname(int c)
     return std::string(buf) + "\n" + fontpicture(c);
 }
 
+/* How many pixels of the glyph are ink. */
 int fontink(int c)
 {
     int n = 0;
@@ -42,7 +45,7 @@ int fontink(int c)
     return n;
 }
 
-/* Letters of code page 437 beyond ASCII: accented Latin, florin, Greek. */
+/* Every letter of code page 437: ASCII, accented Latin, the florin, Greek. */
 std::vector<int> fontletters()
 {
     std::vector<int> v;
@@ -57,6 +60,7 @@ std::vector<int> fontletters()
     return v;
 }
 
+/* A glyph whose every byte is fixed. */
 struct telling {
     int code;
     uint8_t rows[8];
@@ -116,6 +120,7 @@ TEST(FontGeometry, CapitalsAndDigitsStandInRowsZeroToSix)
 
 TEST(FontGeometry, LowerCaseBodyInRowsTwoToSixAscendersFromRowZero)
 {
+    /* The t rises only to row 1, above its cross-bar. */
     std::string ascending = "bdfhkl", dotted = "ij", tee = "t";
     for (char c = 'a'; c <= 'z'; c++) {
         EXPECT_NE(fontrow(c, 2), 0) << "body from row 2: " << fontname(c);
@@ -242,6 +247,7 @@ TEST(FontGeometry, StraightBoxLinesRunUnbroken)
     }
 }
 
+/* A block glyph and its rows. */
 struct fill {
     int code;
     uint8_t rows[8];
