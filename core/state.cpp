@@ -2,6 +2,9 @@
  * pattern and the first choice. */
 #include "core/state.h"
 
+/* Every field not named starts at zero, which is the point. */
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 browser_state state = {
     .colors = {0, 2, 4, 15, 1, 15},
     .patterncount = 1,
