@@ -1,0 +1,152 @@
+/* The renderer: the adapter's video memory drawn with ncursesw, only the
+ * cells that changed, in a window that follows the cursor on small terminals. */
+#include "machine/host/cp437.h"
+#include "machine/host/pc.h"
+#include "machine/host/term.h"
+
+#include <curses.h>
+
+render_window renderwindow;
+
+namespace {
+
+/* How the terminal shows sixteen colours: its own bright eight, bold for
+ * the bright foregrounds over eight colours, or no colour at all. */
+enum render_palette { palettesixteen, paletteeight, palettemono };
+
+enum {
+    dosblink = 0x80,             /* attribute bit 7 */
+    sixteenpairs = 16 * 8,       /* every foreground over every background */
+    eightpairs = 8 * 8,
+};
+
+/* DOS colour numbers (black, blue, green, cyan, red, magenta, brown, light
+ * grey) in the terminal's numbering of the same colours. */
+const short dostocurses[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
+                              COLOR_RED, COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+render_palette palette;
+uint16_t shown[vgamaxrows][vgacolumns];  /* the cell each terminal cell shows */
+int full = 1;                            /* shown[] means nothing: draw all */
+uint32_t drawngeneration;                /* the adapter's generation last drawn */
+
+/* Terminal colour of DOS colour c (0..15) on a sixteen-colour terminal. */
+short rendercolour(int c)
+{
+    return (short)(dostocurses[c & 7] + (c & 8));
+}
+
+/* The pair of a foreground over a background. Over eight colours 64 pairs
+ * are all there are, pair 0 among them: light grey on black takes it, the
+ * bright foregrounds share their dark colour's pair. */
+short renderpair(int fg, int bg)
+{
+    if (palette == palettesixteen)
+        return (short)(1 + bg * 16 + fg);
+    return (short)(bg * 8 + ((fg & 7) ^ 7));
+}
+
+/* The glyph and look of one cell of video memory. */
+void rendercell(int row, int column, uint16_t cell)
+{
+    int attr = cell >> 8, fg = attr & 15, bg = attr >> 4 & 7;
+    attr_t look = attr & dosblink ? A_BLINK : A_NORMAL;
+    short pair = 0;
+    if (palette == palettemono) {
+        if (bg != 0)
+            look |= A_REVERSE;
+    } else {
+        pair = renderpair(fg, bg);
+    }
+    if (palette != palettesixteen && (fg & 8))
+        look |= A_BOLD;
+    wchar_t text[2] = {(wchar_t)cp437unicode((uint8_t)cell), 0};
+    cchar_t cc;
+    setcchar(&cc, text, look, pair, nullptr);
+    mvadd_wch(row, column, &cc);
+}
+
+/* The window along one axis: moved only as far as keeps the cursor in it. */
+int renderfollow(int start, int size, int total, int cursor)
+{
+    if (cursor >= total)
+        cursor = total - 1;
+    if (cursor < start)
+        start = cursor;
+    if (cursor >= start + size)
+        start = cursor - size + 1;
+    if (start > total - size)
+        start = total - size;
+    return start < 0 ? 0 : start;
+}
+
+/* The terminal's cursor where the adapter's is, when it is shown and in
+ * the window (bit 5 of the start line hides it, as on a VGA). */
+void rendercursor(void)
+{
+    int row = vga.currow - renderwindow.top, column = vga.curcol - renderwindow.left;
+    int visible = !(vga.cursorstart & 0x20) && row >= 0 && row < renderwindow.rows &&
+                  column >= 0 && column < renderwindow.columns;
+    curs_set(visible);
+    if (visible)
+        move(row, column);
+}
+
+} // namespace
+
+void renderstart(void)
+{
+    palette = palettemono;
+    if (has_colors() && start_color() == OK) {
+        if (COLORS >= 16 && COLOR_PAIRS > sixteenpairs) {
+            palette = palettesixteen;
+            for (int bg = 0; bg < 8; bg++)
+                for (int fg = 0; fg < 16; fg++)
+                    init_pair(renderpair(fg, bg), rendercolour(fg), rendercolour(bg));
+        } else if (COLOR_PAIRS >= eightpairs) {
+            palette = paletteeight;
+            assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+            for (int bg = 0; bg < 8; bg++)
+                for (int fg = 0; fg < 8; fg++)
+                    if (renderpair(fg, bg) != 0)
+                        init_pair(renderpair(fg, bg), dostocurses[fg], dostocurses[bg]);
+        }
+    }
+    renderinvalidate();
+}
+
+void renderinvalidate(void)
+{
+    full = 1;
+}
+
+void renderframe(void)
+{
+    render_window was = renderwindow;
+    renderwindow.rows = LINES < vga.rows ? LINES : vga.rows;
+    renderwindow.columns = COLS < vgacolumns ? COLS : vgacolumns;
+    renderwindow.top = renderfollow(was.top, renderwindow.rows, vga.rows, vga.currow);
+    renderwindow.left = renderfollow(was.left, renderwindow.columns, vgacolumns, vga.curcol);
+    if (was.rows != renderwindow.rows || was.columns != renderwindow.columns)
+        full = 1;                /* a new size: cells beyond the old one were never drawn */
+    int moved = was.top != renderwindow.top || was.left != renderwindow.left;
+    if (!full && !moved && drawngeneration == vga.generation)
+        return;
+    if (full) {
+        clearok(curscr, TRUE);
+        erase();
+    }
+    for (int r = 0; r < renderwindow.rows; r++) {
+        const uint16_t *row = &vga.cells[(renderwindow.top + r) * vgacolumns + renderwindow.left];
+        for (int c = 0; c < renderwindow.columns; c++) {
+            if (!full && shown[r][c] == row[c])
+                continue;
+            rendercell(r, c, row[c]);
+            shown[r][c] = row[c];
+        }
+    }
+    rendercursor();
+    refresh();
+    full = 0;
+    drawngeneration = vga.generation;
+}

@@ -1,0 +1,502 @@
+/* The terminal under the software PC: the grid screen on /dev/tty, raw
+ * input into the key queue and the mouse driver, waiting, and every way out. */
+#include "machine/host/pc.h"
+#include "machine/host/term.h"
+
+#include <curses.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+enum {
+    termheldwait = 50,           /* ms between looks while a button is down */
+    termanswerwait = 200,        /* ms a terminal gets to answer its status */
+    termleavesize = 128,         /* this terminal's strings for leaving the grid */
+};
+
+/* Reporting on: any motion, in SGR form. Off: every mode a program may have
+ * left, then a status request whose answer comes after every report sent. */
+const char reportingon[] = "\033[?1003h\033[?1006h";
+const char reportingoff[] = "\033[?1003l\033[?1006l\033[?1000l\033[?1002l\033[5n";
+const char statusanswer[] = "\033[0n";
+
+int ttyfd = -1;                  /* the terminal, -1 when there is none */
+termios original;                /* the user's settings, put back at every way out */
+termios rawmode;                 /* ours while the grid is shown */
+SCREEN *cursesscreen;            /* ncurses, made the first time the grid is shown */
+int cursesup;                    /* ncurses is between a refresh and endwin */
+volatile sig_atomic_t gridup;    /* raw, alternate screen, reports on */
+int released;                    /* a command holds the terminal */
+uint32_t seenmodesets;           /* the adapter's mode sets already acted on */
+int wakepipe[2] = {-1, -1};      /* signal handlers wake a wait through it */
+volatile sig_atomic_t resized, resumed;
+char leavetext[termleavesize];   /* attributes off, cursor shown, main screen */
+size_t leavelen;
+keys_decoder decoder;
+int ended;                       /* input is at its end: every key is Escape */
+
+/* A fixed text to the terminal, as a signal handler may write it. */
+void termwrite(const char *s, size_t n)
+{
+    while (n > 0) {
+        ssize_t w = write(ttyfd, s, n);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return;
+        s += w;
+        n -= (size_t)w;
+    }
+}
+
+long termnow(void)
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
+}
+
+/* Reads the terminal until its status answer has come (every pointer
+ * report sent before it is then read too), or the wait runs out; what
+ * came is thrown away. For signal handlers: only poll, read and memcmp. */
+void termdrainraw(void)
+{
+    char buf[keysinputsize];
+    size_t matched = 0, want = sizeof statusanswer - 1;
+    long until = termnow() + termanswerwait;
+    for (long left = termanswerwait; left > 0; left = until - termnow()) {
+        pollfd p = {ttyfd, POLLIN, 0};
+        if (poll(&p, 1, (int)left) <= 0)
+            return;
+        ssize_t n = read(ttyfd, buf, sizeof buf);
+        if (n <= 0)
+            return;
+        for (ssize_t i = 0; i < n; i++) {
+            matched = buf[i] == statusanswer[matched] ? matched + 1 : buf[i] == '\033';
+            if (matched == want)
+                return;
+        }
+    }
+}
+
+/* Pointer reports go to the driver at the place of the screen the
+ * terminal's cell shows; reports that come while the grid is not shown
+ * (drained at leaving) are dropped. */
+void termforward(void)
+{
+    keys_event e;
+    while (keysevent(&decoder, &e))
+        if (gridup)
+            mousedriverevent(e.column + renderwindow.left, e.row + renderwindow.top, e.buttons);
+}
+
+/* Decodes what has been read, handing reports on as the queue fills. */
+void termdecode(void)
+{
+    for (;;) {
+        keysdecode(&decoder);
+        if (decoder.eventlen == 0)
+            return;
+        termforward();
+    }
+}
+
+int terminputfd(void)
+{
+    return ttyfd >= 0 ? ttyfd : 0;
+}
+
+/* Whether the terminal has been hung up (closed), not merely given an
+ * end-of-line Ctrl-D in its cooked mode. */
+int termhungup(void)
+{
+    pollfd p = {ttyfd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
+/* One read of what the input has; its end (a closed terminal, the end of
+ * piped keys) makes every later key Escape, so the program can leave. */
+void termread(void)
+{
+    uint8_t buf[keysinputsize];
+    size_t room = keysinputsize - decoder.inputlen;
+    if (room == 0)
+        return;
+    ssize_t n = read(terminputfd(), buf, room);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN))
+        return;
+    if (n == 0 && ttyfd >= 0 && !gridup && !termhungup())
+        return;
+    if (n <= 0) {
+        ended = 1;
+        return;
+    }
+    keysput(&decoder, buf, (size_t)n);
+    termdecode();
+}
+
+/* Waits up to timeout ms (-1 without end) for input or a signal and
+ * decodes what came; an unfinished sequence gets the short wait that
+ * tells a lone Escape from the start of a key's sequence. */
+void terminput(int timeout)
+{
+    pollfd p[2] = {{terminputfd(), POLLIN, 0}, {wakepipe[0], POLLIN, 0}};
+    if (decoder.inputlen == keysinputsize || ended)
+        p[0].fd = -1;
+    if (poll(p, wakepipe[0] >= 0 ? 2 : 1, timeout) <= 0)
+        return;
+    if (p[1].revents & POLLIN) {
+        char drop[16];
+        while (read(wakepipe[0], drop, sizeof drop) > 0)
+            ;
+    }
+    if (p[0].revents)
+        termread();
+    while (decoder.incomplete && !ended) {
+        pollfd q = {terminputfd(), POLLIN, 0};
+        int r = poll(&q, 1, keysescapewait);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0) {
+            keysexpire(&decoder);
+            break;
+        }
+        termread();
+    }
+}
+
+void termwake(void)
+{
+    int saved = errno;
+    if (wakepipe[1] >= 0 && write(wakepipe[1], "", 1) < 0)
+        errno = saved;
+    errno = saved;
+}
+
+/* Copies a terminfo string for the signal path, without its padding. */
+void termkeepstring(const char *name)
+{
+    const char *s = tigetstr(name);
+    if (!s || s == (const char *)-1)
+        return;
+    for (; *s; s++) {
+        if (s[0] == '$' && s[1] == '<') {
+            const char *close = strchr(s, '>');
+            if (close) {
+                s = close;
+                continue;
+            }
+        }
+        if (leavelen < sizeof leavetext)
+            leavetext[leavelen++] = *s;
+    }
+}
+
+/* ncurses on the terminal the first time the grid is shown, our raw mode
+ * on top of ncurses' own: bytes as typed, Ctrl-C and Ctrl-\ as keys,
+ * Ctrl-Z still stopping the program. */
+int termcurses(void)
+{
+    if (cursesscreen)
+        return 1;
+    FILE *out = fdopen(dup(ttyfd), "w");
+    FILE *in = fdopen(dup(ttyfd), "r");
+    if (out && in)
+        cursesscreen = newterm(nullptr, out, in);
+    if (!cursesscreen) {         /* a terminal ncurses does not know: none at all */
+        if (out)
+            fclose(out);
+        if (in)
+            fclose(in);
+        close(ttyfd);
+        ttyfd = -1;
+        mousedriverattach(0);
+        return 0;
+    }
+    set_term(cursesscreen);
+    typeahead(-1);               /* pending input must not hold a frame back */
+    cursesup = 1;
+    renderstart();
+    leavelen = 0;
+    termkeepstring("sgr0");
+    termkeepstring("cnorm");
+    termkeepstring("rmcup");
+    tcgetattr(ttyfd, &rawmode);
+    rawmode.c_lflag &= ~(ICANON | ECHO | ECHONL | IEXTEN);
+    rawmode.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | INPCK);
+    rawmode.c_cc[VMIN] = 1;
+    rawmode.c_cc[VTIME] = 0;
+    rawmode.c_cc[VINTR] = _POSIX_VDISABLE;
+    rawmode.c_cc[VQUIT] = _POSIX_VDISABLE;
+    return 1;
+}
+
+/* The terminal's size as the kernel has it now, told to ncurses. */
+void termsize(void)
+{
+    winsize ws;
+    if (ioctl(ttyfd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
+        (ws.ws_row != LINES || ws.ws_col != COLS))
+        resizeterm(ws.ws_row, ws.ws_col);
+}
+
+/* Shows the grid screen: raw mode, the alternate screen (ncurses enters it
+ * at its first refresh after endwin), pointer reports on. */
+void termenter(void)
+{
+    if (cursesup && cursesscreen) {
+        endwin();                /* a stop put the terminal back behind ncurses */
+        cursesup = 0;
+    }
+    if (!termcurses())
+        return;
+    tcsetattr(ttyfd, TCSANOW, &rawmode);
+    def_prog_mode();
+    termsize();
+    termwrite(reportingon, sizeof reportingon - 1);
+    mousedriverreporting(1);
+    renderinvalidate();
+    cursesup = 1;
+    gridup = 1;
+}
+
+/* The user's terminal as it was, in the reverse order of setting up:
+ * reports off, the reports still on their way read while raw (keys among
+ * them kept), then the line settings and the main screen. */
+void termleave(void)
+{
+    if (!gridup)
+        return;
+    termwrite(reportingoff, sizeof reportingoff - 1);
+    mousedriverreporting(0);
+    gridup = 0;
+    uint32_t answers = decoder.answers;
+    long until = termnow() + termanswerwait;
+    for (long left = termanswerwait; left > 0 && decoder.answers == answers && !ended;
+         left = until - termnow()) {
+        pollfd p = {ttyfd, POLLIN, 0};
+        if (poll(&p, 1, (int)left) <= 0)
+            break;
+        termread();
+    }
+    termforward();
+    decoder.held = 0;
+    endwin();
+    cursesup = 0;
+    tcsetattr(ttyfd, TCSANOW, &original);
+}
+
+/* Puts the terminal back, then lets the signal do what it does by default. */
+void termfatal(int sig)
+{
+    termrestore();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+/* Ctrl-Z: the user's terminal back before stopping; after SIGCONT the
+ * next wait sets the grid up again and redraws. */
+void termstop(int)
+{
+    int saved = errno;
+    termrestore();
+    signal(SIGTSTP, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(SIGTSTP);
+    struct sigaction act = {};
+    act.sa_handler = termstop;
+    sigemptyset(&act.sa_mask);
+    sigaction(SIGTSTP, &act, nullptr);
+    resumed = 1;
+    termwake();
+    errno = saved;
+}
+
+void termresized(int)
+{
+    resized = 1;
+    termwake();
+}
+
+void termcontinued(int)
+{
+    resumed = 1;
+    termwake();
+}
+
+void termhandle(int sig, void (*handler)(int), int flags)
+{
+    struct sigaction act = {};
+    act.sa_handler = handler;
+    act.sa_flags = flags;
+    sigemptyset(&act.sa_mask);
+    sigaction(sig, &act, nullptr);
+}
+
+void termsignals(void)
+{
+    static const int fatal[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT,
+                                SIGSEGV, SIGBUS, SIGFPE, SIGABRT};
+    for (int sig : fatal)
+        termhandle(sig, termfatal, SA_RESETHAND);
+    termhandle(SIGTSTP, termstop, 0);
+    termhandle(SIGWINCH, termresized, SA_RESTART);
+    termhandle(SIGCONT, termcontinued, SA_RESTART);
+}
+
+/* The locale ncursesw needs to draw UTF-8: the user's when it is a UTF-8
+ * one, C.UTF-8 otherwise. */
+void termlocale(void)
+{
+    setlocale(LC_ALL, "");
+    if (strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
+        setlocale(LC_ALL, "C.UTF-8");
+}
+
+} // namespace
+
+void termattach(int fd)
+{
+    if (fd < 0)
+        return;
+    if (!isatty(fd)) {
+        close(fd);
+        return;
+    }
+    ttyfd = fd;
+    tcgetattr(ttyfd, &original);
+    termlocale();
+    if (wakepipe[0] < 0 && pipe2(wakepipe, O_CLOEXEC | O_NONBLOCK) < 0)
+        wakepipe[0] = wakepipe[1] = -1;
+    static int once;
+    if (!once++) {
+        termsignals();
+        atexit(termrestore);
+    }
+    seenmodesets = vga.modesets;
+    mousedriverattach(1);
+}
+
+void termdetach(void)
+{
+    if (ttyfd < 0)
+        return;
+    termleave();
+    if (cursesscreen)
+        delscreen(cursesscreen);
+    cursesscreen = nullptr;
+    cursesup = 0;
+    released = 0;
+    close(ttyfd);
+    ttyfd = -1;
+    keysreset(&decoder);
+    ended = 0;
+    mousedriverattach(0);
+}
+
+void termstart(void)
+{
+    termattach(open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
+}
+
+void termrestore(void)
+{
+    if (ttyfd < 0 || !gridup)
+        return;
+    int saved = errno;
+    termwrite(reportingoff, sizeof reportingoff - 1);
+    termdrainraw();
+    termwrite(leavetext, leavelen);
+    tcsetattr(ttyfd, TCSANOW, &original);
+    gridup = 0;
+    errno = saved;
+}
+
+void termrelease(void)
+{
+    if (ttyfd < 0)
+        return;
+    released = 1;
+    termleave();
+}
+
+void termreclaim(void)
+{
+    released = 0;
+}
+
+void termdraw(void)
+{
+    if (ttyfd < 0)
+        return;
+    if (resumed) {
+        resumed = 0;
+        gridup = 0;              /* whatever the terminal was left as, set it up anew */
+    }
+    if (vga.modesets != seenmodesets) {
+        seenmodesets = vga.modesets;
+        termleave();
+    }
+    if (released)
+        return;
+    if (!adaptergridshown()) {
+        termleave();
+        return;
+    }
+    if (!gridup)
+        termenter();
+    else if (resized)
+        termsize();
+    resized = 0;
+    if (gridup)
+        renderframe();
+}
+
+int doskeywaiting(void)
+{
+    termdraw();
+    if (keyswaiting(&decoder) || ended)
+        return 1;
+    int timeout = ttyfd < 0 ? 0 : mousedriverbuttons() ? termheldwait : -1;
+    terminput(timeout);
+    return keyswaiting(&decoder) || ended;
+}
+
+int doskeyread(void)
+{
+    termdraw();
+    while (!keyswaiting(&decoder) && !ended) {
+        terminput(-1);
+        termdraw();
+    }
+    return keyswaiting(&decoder) ? keysread(&decoder) : 27;
+}
+
+void doswait(unsigned ms)
+{
+    termdraw();
+    if (ttyfd < 0) {
+        timespec t = {(time_t)(ms / 1000), (long)(ms % 1000) * 1000000L};
+        while (nanosleep(&t, &t) < 0 && errno == EINTR)
+            ;
+        return;
+    }
+    long until = termnow() + ms;
+    for (long left = ms; left > 0; left = until - termnow())
+        terminput((int)left);
+}
