@@ -94,7 +94,7 @@ TEST_F(Scan, DirectoriesFirstThenFilesByPatternInTableOrder)
 {
     for (const char *d : {"GAMES", "APPS", "DIR.EXE", ".SECRET"})
         drive.mkdir(d);
-    for (const char *f : {"A.EXE", "B.TXT", "C.EXE", "D.DOC", "E.DAT", "FAVS.-O-", ".HIDDEN.EXE"})
+    for (const char *f : {"A.EXE", "B.TXT", "C.EXE", "D.DOC", "E.DAT", "FAVS.-O-", "M.C", ".HIDDEN.EXE"})
         drive.write(f, "x");
     const entrylist dirs = {{"APPS", -1}, {"DIR.EXE", -1}, {"GAMES", -1}};
 
@@ -107,6 +107,8 @@ TEST_F(Scan, DirectoriesFirstThenFilesByPatternInTableOrder)
         {"a repeated extension is searched once",
          {"*.EXE", "*.TXT", "*.EXE"}, {"FAVS.-O-", "A.EXE", "C.EXE", "B.TXT"}},
         {"list files are never listed twice", {"*.-O-"}, {"FAVS.-O-"}},
+        {"a repeated short extension is searched once", {"*.C", "*.C"}, {"FAVS.-O-", "M.C"}},
+        {"*.C and *.CO differ", {"*.C", "*.CO"}, {"FAVS.-O-", "M.C"}},
         {"*.D* and *.DOC list D.DOC twice",
          {"*.D*", "*.DOC"}, {"FAVS.-O-", "D.DOC", "E.DAT", "D.DOC"}},
         {"*.EX? and *.EXE differ in their three characters",
