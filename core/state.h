@@ -60,6 +60,7 @@ struct browser_state {
     char listdirs[maxlistdirs][listdirsize];
     int16_t listdircount;
     char listpath[listpathsize];
+    uint16_t listcut;                    /* 1: the file held more than was read */
 
     textfile *batchfile;                 /* the batch maker's temp.bat */
 };

@@ -1,0 +1,203 @@
+/* List files: directory lines and the file names under them, read into the
+ * entry table, thinned by Delete and written back whole by Insert. */
+#include "core/browser.h"
+#include "core/text.h"
+#include "machine/mouse.h"
+#include "machine/seam.h"
+#include "machine/textfile.h"
+
+enum {
+    listlinesize = 80,           /* a line read: 79 characters with its newline */
+    listnamemax = namesize - 2,  /* 12 characters of a file-name line */
+    listdirmax = listdirsize - 1,    /* 59 characters of a directory line */
+    namelimitstatus = 5,         /* a file-name line longer than a name */
+    unwritablestatus = 3,        /* the list cannot be written */
+};
+
+static const char tempext[] = ".$$$";
+
+/* One line read: its text is in the work line, without its newline. */
+struct list_line {
+    int len;                     /* characters before the newline (or the end) */
+    int hasnul;                  /* a NUL byte stands somewhere in the text */
+};
+
+/* The next line into the work line, a character at a time so that NUL bytes
+ * and a last line without a newline are told apart from the line's end.
+ * A line longer than the room is cut there and goes on as the next line.
+ * 0 when nothing is left to read. */
+static int listread(textfile *f, list_line *l)
+{
+    char c[2];
+    int n = 0;
+    int newline = 0;
+    l->hasnul = 0;
+    while (n < listlinesize - 1 && textgets(c, 2, f)) {
+        if (c[0] == '\n') {
+            newline = 1;
+            break;
+        }
+        workline[n++] = c[0];
+        if (c[0] == 0)
+            l->hasnul = 1;
+    }
+    if (n == 0 && !newline)
+        return 0;
+    workline[n] = 0;
+    l->len = n;
+    return 1;
+}
+
+/* Takes the line read as a directory or a file name; 0 when it cannot be
+ * taken whole, with a real directory for every name: a NUL byte, a
+ * directory that its slot cannot hold or that comes after the tenth, a
+ * name with no directory above it. A name too long for an entry ends the
+ * program. */
+static int listtake(const list_line *l)
+{
+    if (l->hasnul)
+        return 0;
+    if (l->len > 1 && workline[1] == ':') {
+        if (l->len > listdirmax || state.listdircount == maxlistdirs)
+            return 0;
+        textcopy(state.listdirs[state.listdircount], workline, listdirsize);
+        state.listdircount++;
+        return 1;
+    }
+    if (l->len > listnamemax)
+        endprogram(namelimitstatus);
+    if (state.listdircount == 0)
+        return 0;
+    char *name = state.name[state.count];
+    for (int k = 0; k < namesize; k++)
+        name[k] = 0;
+    textcopy(name, workline, namesize);
+    state.listdir[state.count] = (uint8_t)(state.listdircount - 1);
+    state.count++;
+    return 1;
+}
+
+/* The table from the list file named by listpath. Reading stops at the
+ * 300th name or at the first line that cannot be taken whole; a list that
+ * held more than was read is marked cut, so that it is never written back
+ * without the rest. A file that cannot be opened changes nothing. */
+void loadlist(void)
+{
+    textfile *f = textopen(state.listpath, "rt");
+    if (!f)
+        return;
+    state.listmode = 1;
+    state.listdircount = 0;
+    state.count = 0;
+    state.listcut = 0;
+    list_line l;
+    while (listread(f, &l)) {
+        if (state.count == maxentries || !listtake(&l)) {
+            state.listcut = 1;
+            break;
+        }
+    }
+    textclose(f);
+    for (int i = 0; i < maxentries; i++)
+        state.mark[i] = 0;
+    setcursor(0);
+    mousemoveto(0, 0);
+    state.mouseentry = 0;
+}
+
+/* One line of the list with its newline; 1 when all of it was accepted. */
+static int listput(textfile *f, const char *s)
+{
+    int a = textputs(s, f);
+    int b = textputs("\n", f);
+    return a == 0 && b == 0;
+}
+
+/* The first directory's line, then each entry, with its directory's line
+ * before the first entry of each later directory. 1 when all went out. */
+static int listwrite(textfile *f)
+{
+    int ok = listput(f, state.listdirs[0]);
+    int d = 0;
+    for (int i = 0; i < state.count; i++) {
+        if (state.listdir[i] != d) {
+            d = state.listdir[i];
+            ok &= listput(f, state.listdirs[d]);
+        }
+        ok &= listput(f, state.name[i]);
+    }
+    return ok;
+}
+
+/* The scratch name beside the list: its base name with the extension $$$.
+ * The list's own extension is at least as long, so the name always fits. */
+static void listtempname(char *temp)
+{
+    textcopy(temp, state.listpath, listpathsize);
+    int base = 0;
+    for (int k = 0; temp[k]; k++)
+        if (temp[k] == '\\' || temp[k] == ':')
+            base = k + 1;
+    int dot = base;
+    while (temp[dot] && temp[dot] != '.')
+        dot++;
+    temp[dot] = 0;
+    textappend(temp, tempext, listpathsize);
+}
+
+/* A list that is there but refuses writing (a read-only file) ends the
+ * program, as a list that cannot be opened for writing does. */
+static void listcheckwritable(void)
+{
+    int h = dosopen(state.listpath, openwrite);
+    if (h >= 0) {
+        dosclose(h);
+        return;
+    }
+    h = dosopen(state.listpath, openread);
+    if (h >= 0) {
+        dosclose(h);
+        endprogram(unwritablestatus);
+    }
+}
+
+/* Insert: the list written back to listpath. The new text goes to a
+ * scratch file that replaces the list only once all of it is written, so a
+ * full disk or any other error leaves the old list whole; the scratch file
+ * is then removed without a word. */
+void savelist(void)
+{
+    if (state.listmode == 0 || state.listcut || state.listdircount == 0)
+        return;
+    listcheckwritable();
+    char temp[listpathsize];
+    listtempname(temp);
+    textfile *f = textopen(temp, "wt");
+    if (!f)
+        endprogram(unwritablestatus);
+    int ok = listwrite(f);
+    if (textclose(f) < 0)
+        ok = 0;
+    if (!ok || dosrename(temp, state.listpath) != 0)
+        dosdelete(temp);
+}
+
+/* Delete: the cursor's entry leaves the list; the last one never does. */
+void deleteentry(void)
+{
+    int i = cursorentry();
+    if (state.count < 2 || state.listmode == 0)
+        return;
+    if (i >= state.count) {
+        i = state.count - 1;
+        setcursor(i);
+    }
+    for (int j = i; j < state.count - 1; j++) {
+        textcopy(state.name[j], state.name[j + 1], namesize);
+        state.listdir[j] = state.listdir[j + 1];
+        state.mark[j] = state.mark[j + 1];
+    }
+    if (i == state.count - 1)
+        setcursor(state.count - 2);
+    state.count--;
+}
