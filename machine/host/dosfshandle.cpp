@@ -1,0 +1,165 @@
+/* DOS file handles over host file descriptors, standard output into the
+ * adapter while the grid is shown, and rename and delete. */
+#include "machine/host/dosfs.h"
+#include "machine/host/pc.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+enum {
+    dosfshandles = 20,           /* a DOS process's handle table */
+    dosfsfirstfree = 5,          /* 3 and 4 are AUX and PRN: nothing behind them here */
+    dosfslinksmax = 40,          /* symbolic links followed before giving up */
+};
+
+int dosfsfd[dosfshandles] = {0, 1, 2, -1, -1, -1, -1, -1, -1, -1,
+                             -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+/* The host path of a DOS file name whose last part may be new. */
+int dosfsfile(const char *name, std::string *host)
+{
+    dosfs_place p;
+    if (dosfsresolve(name, strlen(name), 1, &p) != 0)
+        return -1;
+    *host = dosfsjoin(p);
+    return 0;
+}
+
+/* A free handle for fd, or -1 (and fd closed) when the table is full. */
+int dosfsgive(int fd)
+{
+    if (fd < 0)
+        return -1;
+    for (int h = dosfsfirstfree; h < dosfshandles; h++) {
+        if (dosfsfd[h] < 0) {
+            dosfsfd[h] = fd;
+            return h;
+        }
+    }
+    close(fd);
+    return -1;
+}
+
+int dosfshostfd(int handle)
+{
+    return handle >= 0 && handle < dosfshandles ? dosfsfd[handle] : -1;
+}
+
+/* Where a path ends up once its symbolic links are followed, whether or not
+ * the last one points at something that exists. */
+std::string dosfslinktarget(std::string path)
+{
+    char target[PATH_MAX];
+    for (int i = 0; i < dosfslinksmax; i++) {
+        ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+        if (n < 0)
+            break;
+        target[n] = 0;
+        if (target[0] == '/')
+            path = target;
+        else
+            path = path.substr(0, path.rfind('/') + 1) + target;
+    }
+    return path;
+}
+
+} // namespace
+
+int dosopen(const char *name, int mode)
+{
+    static const int flags[] = {O_RDONLY, O_WRONLY, O_RDWR};
+    std::string host;
+    if (mode < openread || mode > openreadwrite || dosfsfile(name, &host) != 0)
+        return -1;
+    return dosfsgive(open(host.c_str(), flags[mode] | O_CLOEXEC));
+}
+
+int doscreate(const char *name)
+{
+    std::string host;
+    if (dosfsfile(name, &host) != 0)
+        return -1;
+    return dosfsgive(open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+}
+
+int dosread(int handle, void *buf, uint16_t n)
+{
+    int fd = dosfshostfd(handle);
+    if (fd < 0)
+        return -1;
+    ssize_t got;
+    do
+        got = read(fd, buf, n);
+    while (got < 0 && errno == EINTR);
+    return got < 0 ? -1 : (int)got;
+}
+
+/* Writes all n bytes; standard output goes by teletype into the adapter
+ * while the grid screen is shown. */
+int doswrite(int handle, const void *buf, uint16_t n)
+{
+    if (handle == 1 && adaptergridshown()) {
+        adapterteletype((const char *)buf, n);
+        return n;
+    }
+    int fd = dosfshostfd(handle);
+    if (fd < 0)
+        return -1;
+    size_t done = 0;
+    while (done < n) {
+        ssize_t put = write(fd, (const char *)buf + done, n - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return -1;
+        done += (size_t)put;
+    }
+    return n;
+}
+
+int32_t dosseekend(int handle)
+{
+    int fd = dosfshostfd(handle);
+    off_t end = fd < 0 ? -1 : lseek(fd, 0, SEEK_END);
+    return end < 0 || end > INT32_MAX ? -1 : (int32_t)end;
+}
+
+/* The standard handles stay open: the host's own streams stand behind them. */
+int dosclose(int handle)
+{
+    int fd = dosfshostfd(handle);
+    if (fd < 0)
+        return -1;
+    if (handle < dosfsfirstfree)
+        return 0;
+    dosfsfd[handle] = -1;
+    return close(fd) == 0 ? 0 : -1;
+}
+
+/* Replaces to by from in one step: an existing to keeps its permission bits
+ * (given to from first), and a symbolic link to stays, its target replaced. */
+int dosrename(const char *from, const char *to)
+{
+    std::string source, dest;
+    if (dosfsfile(from, &source) != 0 || dosfsfile(to, &dest) != 0)
+        return -1;
+    dest = dosfslinktarget(dest);
+    struct stat st;
+    if (stat(dest.c_str(), &st) == 0 && chmod(source.c_str(), st.st_mode & 07777) != 0)
+        return -1;
+    return rename(source.c_str(), dest.c_str()) == 0 ? 0 : -1;
+}
+
+int dosdelete(const char *name)
+{
+    std::string host;
+    if (dosfsfile(name, &host) != 0)
+        return -1;
+    return unlink(host.c_str()) == 0 ? 0 : -1;
+}

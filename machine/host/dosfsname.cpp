@@ -1,0 +1,180 @@
+/* Host names as a DOS sees a long-name volume: which names show as themselves,
+ * the short alias of every other one, and DOS wildcard matching. */
+#include "machine/host/dosfs.h"
+
+#include <string.h>
+
+namespace {
+
+enum {
+    dosfsbasemax = 8,            /* characters before the dot */
+    dosfsextmax = 3,             /* characters after it */
+    dosfsaliasprefix = 2,        /* letters of the host name an alias keeps */
+    dosfsaliashash = 6,          /* prefix and hash digits before the "~" */
+};
+
+const char dosfsdigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+/* Characters a name shown as itself may hold: DOS-legal, and nothing a shell,
+ * a batch file or our aliases give a meaning to. */
+int dosfsplain(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           c == '-' || c == '_';
+}
+
+int dosfsalnum(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+/* FNV-1a over the whole host name: the alias must change with any byte. */
+uint32_t dosfshash(const char *s)
+{
+    uint32_t h = 2166136261u;
+    for (; *s; s++)
+        h = (h ^ (uint8_t)*s) * 16777619u;
+    return h;
+}
+
+/* Length of a run of plain characters, stopping at the first other one. */
+size_t dosfsplainrun(const char *s)
+{
+    size_t n = 0;
+    while (dosfsplain(s[n]))
+        n++;
+    return n;
+}
+
+/* The rank that puts "." before ".." before every other name. */
+int dosfsrank(const char *s)
+{
+    if (s[0] != '.')
+        return 2;
+    return s[1] == '.' ? 1 : 0;
+}
+
+} // namespace
+
+/* Whether a host name may be shown as itself: a valid 8.3 name of plain
+ * characters (its upper-case twins are the listing's business). */
+int dosfseligible(const char *host)
+{
+    size_t base = dosfsplainrun(host);
+    if (base == 0 || base > dosfsbasemax)
+        return 0;
+    if (host[base] == 0)
+        return 1;
+    if (host[base] != '.')
+        return 0;
+    size_t ext = dosfsplainrun(host + base + 1);
+    return ext > 0 && ext <= dosfsextmax && host[base + 1 + ext] == 0;
+}
+
+/* The short name of a host name that cannot show as itself: two letters of
+ * it, a hash of the whole name around a "~", and up to three letters of its
+ * extension. It depends on the host name alone, and every alias holds "~",
+ * which no name shown as itself does. */
+void dosfsalias(const char *host, char *shown)
+{
+    const char *base = host;
+    while (*base == '.')
+        base++;
+    const char *dot = strrchr(base, '.');
+    uint32_t h = dosfshash(host);
+    int n = 0;
+    for (const char *s = base; *s && s != dot && n < dosfsaliasprefix; s++)
+        if (dosfsalnum(*s))
+            shown[n++] = dosfsupperchar(*s);
+    while (n < dosfsaliashash) {
+        shown[n++] = dosfsdigits[h % 36];
+        h /= 36;
+    }
+    shown[n++] = '~';
+    shown[n++] = dosfsdigits[h % 36];
+    if (dot) {
+        int ext = 0;
+        for (const char *s = dot + 1; *s && ext < dosfsextmax; s++) {
+            if (!dosfsalnum(*s))
+                continue;
+            if (ext++ == 0)
+                shown[n++] = '.';
+            shown[n++] = dosfsupperchar(*s);
+        }
+    }
+    shown[n] = 0;
+}
+
+/* ASCII upper case: DOS compares names this way. */
+char dosfsupperchar(char c)
+{
+    return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c;
+}
+
+/* ASCII upper case of n bytes, NUL added. */
+void dosfsupper(const char *from, size_t n, char *to)
+{
+    for (size_t i = 0; i < n; i++)
+        to[i] = dosfsupperchar(from[i]);
+    to[n] = 0;
+}
+
+/* A search pattern as DOS keeps it: name and extension blank-padded, "*"
+ * turned into "?" up to the end of its field, extra characters dropped. */
+void dosfstemplate(const char *pattern, size_t n, char *fcb)
+{
+    memset(fcb, ' ', dosfsfcbsize);
+    size_t i = 0, field = 0, end = dosfsbasemax;
+    for (size_t k = 0; k < n; k++) {
+        char c = pattern[k];
+        if (c == '.') {
+            if (field++)
+                break;
+            i = dosfsbasemax;
+            end = dosfsfcbsize;
+        } else if (c == '*') {
+            while (i < end)
+                fcb[i++] = '?';
+        } else if (i < end) {
+            fcb[i++] = dosfsupperchar(c);
+        }
+    }
+}
+
+/* A shown name in the same blank-padded form; "." and ".." keep their dots
+ * in the name field, as DOS holds them. */
+void dosfsfcb(const char *shown, char *fcb)
+{
+    if (dosfsrank(shown) < 2) {
+        memset(fcb, ' ', dosfsfcbsize);
+        memcpy(fcb, shown, strlen(shown));
+        return;
+    }
+    dosfstemplate(shown, strlen(shown), fcb);
+}
+
+/* DOS wildcard matching: a "?" takes any character, blank padding included,
+ * so "A?" finds "A" and "*.*" finds names without an extension. */
+int dosfsmatch(const char *tmpl, const char *fcb)
+{
+    for (int i = 0; i < dosfsfcbsize; i++)
+        if (tmpl[i] != '?' && tmpl[i] != fcb[i])
+            return 0;
+    return 1;
+}
+
+/* The extension of a blank-padded name as one number, to index by. */
+uint32_t dosfsextkey(const char *fcb)
+{
+    return (uint32_t)(uint8_t)fcb[8] << 16 | (uint32_t)(uint8_t)fcb[9] << 8 |
+           (uint8_t)fcb[10];
+}
+
+/* The order of a listing: ".", "..", then byte order of the shown names. */
+int dosfsbefore(const char *a, const char *b)
+{
+    int ra = dosfsrank(a), rb = dosfsrank(b);
+    if (ra != rb)
+        return ra < rb;
+    return strcmp(a, b) < 0;
+}

@@ -1,0 +1,185 @@
+/* DOS paths to host paths: drive letter, current directory, "." and "..",
+ * and each name matched against the host names of its directory. */
+#include "machine/host/dosfs.h"
+#include "machine/host/pc.h"
+
+#include <string.h>
+#include <sys/stat.h>
+#include <algorithm>
+
+namespace {
+
+int dosfssep(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+int dosfsexists(const std::string &path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+/* Whether n bytes of a equal the host name b, ignoring ASCII case. */
+int dosfssamecase(const char *a, size_t n, const char *b)
+{
+    for (size_t i = 0; i < n; i++)
+        if (!b[i] || dosfsupperchar(a[i]) != dosfsupperchar(b[i]))
+            return 0;
+    return b[n] == 0;
+}
+
+/* The one host name equal to name ignoring case; -1 for none or two. */
+int dosfsanycase(const dosfs_listing *l, const char *name, size_t n)
+{
+    int found = -1;
+    for (size_t i = 0; i < l->entries.size(); i++) {
+        if (l->entries[i].shown[0] == '.' ||
+            !dosfssamecase(name, n, dosfshostname(l, l->entries[i])))
+            continue;
+        if (found >= 0)
+            return -1;
+        found = (int)i;
+    }
+    return found;
+}
+
+/* The entry shown under name (ignoring case) when exactly one is; -1 else. */
+int dosfsshownas(const dosfs_listing *l, const char *name, size_t n)
+{
+    if (n >= dosfsshownsize)
+        return -1;
+    char up[dosfsshownsize];
+    dosfsupper(name, n, up);
+    auto first = std::partition_point(l->entries.begin(), l->entries.end(),
+                                      [&](const dosfs_entry &e) { return dosfsbefore(e.shown, up); });
+    auto end = l->entries.end();
+    if (first == end || strcmp(first->shown, up) || (first + 1 != end && !strcmp(first[1].shown, up)))
+        return -1;
+    return (int)(first - l->entries.begin());
+}
+
+/* The host name a DOS name means in dir: the host name itself, the name a
+ * listing shows, or the host name ignoring case. A name holding "~" asks
+ * for the listing first, so that a file literally named like an alias never
+ * takes the place of the file that alias was shown for. 0; -1 when nothing
+ * matches; -2 when dir cannot be listed (not a directory, or unreadable). */
+int dosfspart(const std::string &dir, const char *name, size_t n, std::string *host)
+{
+    std::string part(name, n);
+    std::string full = dosfsunder(dir, {part});
+    int tilde = part.find('~') != std::string::npos;
+    if (!tilde && dosfsexists(full)) {
+        *host = part;
+        return 0;
+    }
+    const dosfs_listing *l = dosfslist(dir);
+    if (!l)
+        return -2;
+    int i = dosfsshownas(l, name, n);
+    if (i < 0 && tilde && dosfsexists(full)) {
+        *host = part;
+        return 0;
+    }
+    if (i < 0)
+        i = dosfsanycase(l, name, n);
+    if (i < 0)
+        return -1;
+    *host = dosfshostname(l, l->entries[i]);
+    return 0;
+}
+
+} // namespace
+
+/* The host path of a drive's root and the host names below it. */
+std::string dosfsunder(const std::string &root, const std::vector<std::string> &parts)
+{
+    std::string s = root;
+    for (const std::string &p : parts) {
+        if (s.empty() || s.back() != '/')
+            s += '/';
+        s += p;
+    }
+    return s;
+}
+
+std::string dosfsjoin(const dosfs_place &p)
+{
+    return dosfsunder(dosfsdrive[p.drive].root, p.parts);
+}
+
+/* Resolves the first n bytes of a DOS path to a place: every name must be
+ * found, except that the last may be new when lastmaymiss is set (kept as
+ * written). ".." never climbs above the drive's root. 0, or -1. */
+int dosfsresolve(const char *dospath, size_t n, int lastmaymiss, dosfs_place *p)
+{
+    size_t i = 0;
+    int drive = dosfscurrent;
+    if (n >= 2 && dospath[1] == ':') {
+        char c = dospath[0];
+        drive = c >= 'a' && c <= 'z' ? c - 'a' : c >= 'A' && c <= 'Z' ? c - 'A' : -1;
+        i = 2;
+    }
+    if (drive < 0 || dosfsdrive[drive].root.empty())
+        return -1;
+    p->drive = drive;
+    p->parts.clear();
+    if (i == n || !dosfssep(dospath[i]))
+        p->parts = dosfsdrive[drive].cwd;
+    while (i < n) {
+        while (i < n && dosfssep(dospath[i]))
+            i++;
+        size_t start = i;
+        while (i < n && !dosfssep(dospath[i]))
+            i++;
+        size_t len = i - start;
+        const char *name = dospath + start;
+        if (len == 0 || (len == 1 && name[0] == '.'))
+            continue;
+        if (len == 2 && name[0] == '.' && name[1] == '.') {
+            if (p->parts.empty())
+                return -1;
+            p->parts.pop_back();
+            continue;
+        }
+        size_t rest = i;
+        while (rest < n && dosfssep(dospath[rest]))
+            rest++;
+        std::string host;
+        int matched = dosfspart(dosfsjoin(*p), name, len, &host);
+        if (matched == 0)
+            p->parts.push_back(host);
+        else if (matched == -1 && rest == n && lastmaymiss)
+            p->parts.push_back(std::string(name, len));
+        else
+            return -1;
+    }
+    return 0;
+}
+
+/* The name dir's listing shows for one of its host names; 0, or -1. */
+int dosfsshownof(const std::string &dir, const std::string &host, char *shown)
+{
+    const dosfs_listing *l = dosfslist(dir);
+    if (!l)
+        return -1;
+    for (const dosfs_entry &e : l->entries) {
+        if (host == dosfshostname(l, e)) {
+            strcpy(shown, e.shown);
+            return 0;
+        }
+    }
+    return -1;
+}
+
+int dosfshostpath(const char *dospath, char *out, size_t outsize)
+{
+    dosfs_place p;
+    if (dosfsresolve(dospath, strlen(dospath), 1, &p) != 0)
+        return -1;
+    std::string host = dosfsjoin(p);
+    if (host.size() >= outsize)
+        return -1;
+    memcpy(out, host.c_str(), host.size() + 1);
+    return 0;
+}

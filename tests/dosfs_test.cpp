@@ -1,0 +1,654 @@
+/* The host's DOS file services over real temporary directories: the drive
+ * map, names and aliases, searches, handles, rename and delete. */
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/browser.h"
+#include "machine/host/dosfs.h"
+#include "machine/host/pc.h"
+#include "tests/support/support.h"
+
+namespace {
+
+struct found {
+    std::string name;
+    int attr;
+};
+
+/* Every entry a search returns, in order. */
+std::vector<found> findall(const std::string &pattern, int mask)
+{
+    std::vector<found> all;
+    findrec r;
+    for (int got = dosfindfirst(pattern.c_str(), &r, mask); got == 0; got = dosfindnext(&r))
+        all.push_back({r.name, r.attr});
+    return all;
+}
+
+std::vector<std::string> names(const std::string &pattern, int mask)
+{
+    std::vector<std::string> n;
+    for (const found &f : findall(pattern, mask))
+        n.push_back(f.name);
+    return n;
+}
+
+/* The host path of a DOS path, or "-" when it does not resolve. */
+std::string hostpath(const std::string &dos)
+{
+    char out[4096];
+    return dosfshostpath(dos.c_str(), out, sizeof out) == 0 ? out : "-";
+}
+
+std::string cwdof(int drive)
+{
+    char buf[64];
+    return dosgetcwd(drive, buf) == 0 ? buf : "-";
+}
+
+/* Puts a directory's time an hour back, as though it had not changed lately. */
+void age(const std::string &path)
+{
+    timespec times[2];
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 3600;
+    times[1] = times[0];
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+/* A valid 8.3 name: 1..8 characters, then at most one dot and 1..3 more. */
+bool is83(const std::string &n)
+{
+    size_t dot = n.find('.');
+    std::string base = n.substr(0, dot), ext = dot == std::string::npos ? "" : n.substr(dot + 1);
+    return !base.empty() && base.size() <= 8 && ext.size() <= 3 &&
+           (dot == std::string::npos || !ext.empty()) && ext.find('.') == std::string::npos;
+}
+
+std::string shownof(const std::string &dir, const std::string &host)
+{
+    for (const found &f : findall(dir + "*.*", 0x17))
+        if (hostpath(dir + f.name) == host)
+            return f.name;
+    return "-";
+}
+
+} // namespace
+
+TEST(DosfsDrives, MapAndStartDrive)
+{
+    scratchdir s;
+    s.mkdir("c/games/old");
+    s.mkdir("d");
+    s.mkdir("e/deep");
+    s.mkdir("elsewhere");
+    struct {
+        std::string map, cwd;
+        int start;
+        std::string startcwd;
+    } cases[] = {
+        {"c=@/c;d=@/d", "c/games/old", 2, "GAMES\\OLD"},
+        {"c=@/c;d=@/d", "d", 3, ""},
+        {"C=@/c/;d=@/d", "c", 2, ""},                    /* upper-case letter, trailing slash */
+        {"c=@;e=@/e", "e/deep", 4, "DEEP"},              /* the closest drive wins */
+        {"c=@;e=@/e", "c/games", 2, "C\\GAMES"},
+        {"c=@/c", "elsewhere", 3, ""},                   /* on no drive: D: is the cwd */
+        {"c=@/c;d=@/d", "elsewhere", 4, ""},             /* D: taken: E: */
+        {"bogus;c=;x", "elsewhere", 3, ""},              /* nothing mapped at all */
+    };
+    for (auto &t : cases) {
+        std::string map = t.map;
+        for (size_t at; (at = map.find('@')) != std::string::npos;)
+            map.replace(at, 1, s.path);
+        SCOPED_TRACE(map + " in " + t.cwd);
+        mapdrives(map, s.host(t.cwd));
+        EXPECT_EQ(dosgetdrive(), t.start);
+        EXPECT_EQ(cwdof(0), t.startcwd);
+        EXPECT_EQ(cwdof(t.start + 1), t.startcwd);
+        EXPECT_EQ(hostpath(std::string(1, (char)('a' + t.start)) + ":"), s.host(t.cwd));
+    }
+}
+
+TEST(DosfsDrives, WithoutDosdrivesCIsTheRoot)
+{
+    scratchdir s;
+    s.mkdir("My Games");
+    mapdrives("", s.host("My Games"));
+    EXPECT_EQ(dosgetdrive(), 2);
+    EXPECT_EQ(hostpath("c:\\"), "/");
+    std::string cwd = cwdof(0);
+    EXPECT_EQ(cwd.substr(0, 4), "TMP\\");
+    /* the DOS form names the working directory again */
+    EXPECT_EQ(hostpath("c:\\" + cwd), s.host("My Games"));
+    EXPECT_EQ(cwdof(4), "-");
+}
+
+TEST(DosfsDrives, TooDeepForDosStartsOnD)
+{
+    scratchdir s;
+    std::string six = "aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffffffff/";
+    struct {
+        std::string last;
+        int start;
+    } cases[] = {
+        {"ggggggg.h", 2},      /* 63 characters: still fits */
+        {"gggggggg.h", 3},     /* 64: D: */
+    };
+    for (auto &t : cases) {
+        SCOPED_TRACE(t.last);
+        s.mkdir("c/" + six + t.last);
+        mapdrives("c=" + s.host("c"), s.host("c/" + six + t.last));
+        EXPECT_EQ(dosgetdrive(), t.start);
+        if (t.start == 2)
+            EXPECT_EQ(cwdof(0).size(), 63u);
+        else
+            EXPECT_EQ(cwdof(3), "");
+        EXPECT_EQ(hostpath("\\"), t.start == 2 ? s.host("c") : s.host("c/" + six + t.last));
+    }
+}
+
+TEST(DosfsDrives, UnmappedDriveRefusedAndRestartResets)
+{
+    scratchdir s;
+    s.mkdir("c");
+    s.mkdir("d/sub");
+    mapdrives("c=" + s.host("c") + ";d=" + s.host("d"), s.host("d/sub"));
+    EXPECT_EQ(dosgetdrive(), 3);
+    dossetdrive(2);
+    EXPECT_EQ(dosgetdrive(), 2);
+    for (int refused : {0, 1, 4, 25, 26, -1}) {
+        dossetdrive(refused);
+        EXPECT_EQ(dosgetdrive(), 2) << refused;
+    }
+    EXPECT_EQ(cwdof(1), "-");
+    EXPECT_EQ(cwdof(3), "");
+    EXPECT_EQ(cwdof(4), "SUB");
+    EXPECT_EQ(hostpath("sub"), s.host("c/sub"));   /* relative to C:'s root now */
+    EXPECT_EQ(hostpath("b:\\x"), "-");
+
+    mapdrives("c=" + s.host("c"), s.host("c"));
+    EXPECT_EQ(dosgetdrive(), 2);
+    EXPECT_EQ(cwdof(4), "-");                      /* D: is gone */
+}
+
+TEST(DosfsPaths, Resolution)
+{
+    scratchdir s;
+    s.write("Games/Doom.exe", "doom");
+    s.write("Games/Old/pong.com", "");
+    s.write("readme.txt", "");
+    mapdrives("c=" + s.path, s.host("Games"));
+    struct {
+        std::string dos, host;
+    } cases[] = {
+        {"c:\\GAMES\\DOOM.EXE", "Games/Doom.exe"},
+        {"c:\\games\\old\\PONG.COM", "Games/Old/pong.com"},
+        {"C:/Games/Old/../Doom.exe", "Games/Doom.exe"},
+        {"c:\\GAMES\\.\\OLD", "Games/Old"},
+        {"DOOM.EXE", "Games/Doom.exe"},                 /* the current directory */
+        {"c:DOOM.EXE", "Games/Doom.exe"},
+        {"..\\README.TXT", "readme.txt"},
+        {"\\README.TXT", "readme.txt"},
+        {"c:\\", ""},
+        {"c:\\GAMES\\NEW.TXT", "Games/NEW.TXT"},        /* a new last name as written */
+        {"c:\\GAMES\\new file.txt", "Games/new file.txt"},
+    };
+    for (auto &t : cases)
+        EXPECT_EQ(hostpath(t.dos), s.host(t.host)) << t.dos;
+    for (const char *bad : {"c:\\NOPE\\DOOM.EXE", "c:\\..", "c:\\GAMES\\..\\..\\x", "q:\\x",
+                            "c:\\README.TXT\\x"})
+        EXPECT_EQ(hostpath(bad), "-") << bad;
+    char small[8];
+    EXPECT_EQ(dosfshostpath("c:\\GAMES\\DOOM.EXE", small, sizeof small), -1);
+}
+
+TEST(DosfsNames, ShownAsItselfOrAliased)
+{
+    scratchdir s;
+    struct {
+        std::string host, shown;           /* "~" + extension: an alias with it */
+    } cases[] = {
+        {"readme.txt", "README.TXT"},
+        {"Makefile", "MAKEFILE"},
+        {"a-b_c.-o-", "A-B_C.-O-"},
+        {"12345678.123", "12345678.123"},
+        {"longfilename.txt", "~.TXT"},
+        {"toolong.text", "~.TEX"},
+        {"my file.txt", "~.TXT"},
+        {"caf\xc3\xa9.doc", "~.DOC"},
+        {"x$(rm -rf).sh", "~.SH"},
+        {"it's;ok&.bat", "~.BAT"},
+        {"a.b.c", "~.C"},
+        {"name.", "~"},
+        {"RE3F2A~1.TXT", "~.TXT"},         /* looks like an alias: never shown as itself */
+        {"tab\there", "~"},
+    };
+    for (auto &t : cases)
+        s.write("d/" + t.host, "");
+    mapdrives("c=" + s.path, s.path);
+    for (auto &t : cases) {
+        SCOPED_TRACE(t.host);
+        std::string shown = shownof("c:\\D\\", s.host("d/" + t.host));
+        EXPECT_TRUE(is83(shown)) << shown;
+        if (t.shown[0] != '~') {
+            EXPECT_EQ(shown, t.shown);
+            continue;
+        }
+        EXPECT_NE(shown.find('~'), std::string::npos) << shown;
+        size_t dot = t.shown.find('.');
+        EXPECT_EQ(shown.substr(std::min(shown.find('.'), shown.size())),
+                  dot == std::string::npos ? "" : t.shown.substr(dot));
+        /* lower case reaches it too */
+        std::string lower = shown;
+        for (char &c : lower)
+            c = (char)tolower(c);
+        EXPECT_EQ(hostpath("c:\\d\\" + lower), s.host("d/" + t.host));
+    }
+}
+
+TEST(DosfsNames, CaseTwinsBothTakeAliases)
+{
+    scratchdir s;
+    s.write("readme.txt", "lower");
+    s.write("README.TXT", "upper");
+    s.write("other.txt", "");
+    mapdrives("c=" + s.path, s.path);
+    std::vector<std::string> all = names("*.*", 0x11);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(std::count(all.begin(), all.end(), "OTHER.TXT"), 1);
+    EXPECT_EQ(std::count(all.begin(), all.end(), "README.TXT"), 0);
+    std::string a = shownof("c:\\", s.host("readme.txt")), b = shownof("c:\\", s.host("README.TXT"));
+    EXPECT_NE(a, b);
+    EXPECT_NE(a.find('~'), std::string::npos);
+    EXPECT_NE(b.find('~'), std::string::npos);
+    /* exact host names still reach their files; a third spelling is ambiguous */
+    EXPECT_EQ(hostpath("readme.txt"), s.host("readme.txt"));
+    EXPECT_EQ(hostpath("README.TXT"), s.host("README.TXT"));
+    EXPECT_EQ(hostpath("Readme.txt"), s.host("Readme.txt"));
+    EXPECT_EQ(dosopen("Readme.txt", openread), -1);
+}
+
+TEST(DosfsNames, AliasDependsOnTheNameAlone)
+{
+    scratchdir s;
+    s.write("one/Program Files.txt", "");
+    s.write("two/Program Files.txt", "");
+    mapdrives("c=" + s.path, s.path);
+    std::string alias = shownof("c:\\ONE\\", s.host("one/Program Files.txt"));
+    EXPECT_EQ(shownof("c:\\TWO\\", s.host("two/Program Files.txt")), alias);
+    for (const char *sibling : {"Program Files 2.txt", "Program Files.txt ", "program files.txt",
+                                "PROGRA~1.TXT", "pr.txt"})
+        s.write(std::string("one/") + sibling, "");
+    EXPECT_EQ(shownof("c:\\ONE\\", s.host("one/Program Files.txt")), alias);
+    EXPECT_EQ(hostpath("c:\\ONE\\" + alias), s.host("one/Program Files.txt"));
+}
+
+TEST(DosfsNames, FileNamedLikeAnAliasNeverTakesItsPlace)
+{
+    scratchdir s;
+    s.write("Long Name.txt", "long");
+    mapdrives("c=" + s.path, s.path);
+    std::string alias = shownof("c:\\", s.host("Long Name.txt"));
+    s.write(alias, "impostor");
+    std::vector<std::string> all = names("*.*", 0x11);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_NE(all[0], all[1]);
+    EXPECT_EQ(hostpath("c:\\" + alias), s.host("Long Name.txt"));
+    std::string other = shownof("c:\\", s.host(alias));
+    EXPECT_NE(other, alias);
+    EXPECT_EQ(hostpath("c:\\" + other), s.host(alias));
+}
+
+TEST(DosfsNames, AmbiguousAliasMatchesNone)
+{
+    /* two names with one alias: hunt the hash for a pair with a shared prefix */
+    std::map<std::string, std::string> seen;
+    std::string first, second, alias;
+    for (int i = 0; second.empty(); i++) {
+        std::string host = "clash " + std::to_string(i) + ".txt";
+        char shown[dosfsshownsize];
+        dosfsalias(host.c_str(), shown);
+        auto [at, fresh] = seen.emplace(shown, host);
+        if (!fresh)
+            first = at->second, second = host, alias = shown;
+    }
+    scratchdir s;
+    s.write(first, "1");
+    s.write(second, "2");
+    mapdrives("c=" + s.path, s.path);
+    EXPECT_EQ(names("*.TXT", 0x01), (std::vector<std::string>{alias, alias}));
+    EXPECT_EQ(hostpath("c:\\" + alias), s.host(alias));   /* kept as written: neither file */
+    EXPECT_EQ(dosopen(("c:\\" + alias).c_str(), openread), -1);
+    EXPECT_EQ(dosdelete(("c:\\" + alias).c_str()), -1);
+    EXPECT_EQ(s.read(first), "1");
+    EXPECT_EQ(s.read(second), "2");
+}
+
+TEST(DosfsFind, AttributeMasks)
+{
+    scratchdir s;
+    s.write("sub/plain.txt", "12345");
+    s.write("sub/ro.txt", "");
+    chmod(s.host("sub/ro.txt").c_str(), 0444);
+    s.mkdir("sub/games");
+    s.mkdir("sub/.git");
+    s.write("sub/.hidden", "");
+    ASSERT_EQ(mkfifo(s.host("sub/pipe").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("nowhere", s.host("sub/dangle").c_str()), 0);
+    ASSERT_EQ(symlink("plain.txt", s.host("sub/link.txt").c_str()), 0);
+    ASSERT_EQ(symlink("games", s.host("sub/linkdir").c_str()), 0);
+    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr = {};
+    addr.sun_family = AF_UNIX;
+    std::string sockpath = s.host("sub/sock");
+    ASSERT_LT(sockpath.size(), sizeof addr.sun_path);
+    strcpy(addr.sun_path, sockpath.c_str());
+    ASSERT_EQ(bind(sock, (sockaddr *)&addr, sizeof addr), 0);
+    mapdrives("c=" + s.path, s.path);
+
+    std::vector<found> dirs = findall("c:\\SUB\\*.*", 0x11);
+    std::vector<std::string> got;
+    for (const found &f : dirs)
+        got.push_back(f.name + (f.attr & 0x10 ? "/" : "") + (f.attr & 0x01 ? "!" : ""));
+    EXPECT_EQ(got, (std::vector<std::string>{"./", "../", "GAMES/", "LINK.TXT", "LINKDIR/",
+                                             "PLAIN.TXT", "RO.TXT!"}));
+    EXPECT_EQ(names("c:\\SUB\\*.*", 0x01),
+              (std::vector<std::string>{"LINK.TXT", "PLAIN.TXT", "RO.TXT"}));
+    EXPECT_EQ(findall("c:\\SUB\\PLAIN.TXT", 0x01).at(0).attr, 0);
+
+    /* what the grid never sees is still there for a mask that asks */
+    std::vector<found> everything = findall("c:\\SUB\\*.*", 0x16);
+    int system = 0, hidden = 0;
+    for (const found &f : everything) {
+        system += (f.attr & 0x04) != 0;
+        hidden += (f.attr & 0x02) != 0;
+    }
+    EXPECT_EQ(system, 3);                          /* pipe, socket, dangling link */
+    EXPECT_EQ(hidden, 2);
+    EXPECT_EQ(everything.size(), dirs.size() + 5);
+    close(sock);
+}
+
+TEST(DosfsFind, DotsOnlyInSubdirectoriesAndByteOrder)
+{
+    scratchdir s;
+    for (const char *n : {"b.txt", "_x", "Zed", "-y", "0", "Abc.d", "z~z"})
+        s.write(std::string("sub/") + n, "");
+    s.mkdir("sub/Mid");
+    mapdrives("c=" + s.path + ";d=" + s.host("sub"), s.path);
+    std::vector<std::string> sub = names("c:\\SUB\\*.*", 0x11);
+    ASSERT_EQ(sub.size(), 10u);
+    EXPECT_EQ(sub[0], ".");
+    EXPECT_EQ(sub[1], "..");
+    EXPECT_TRUE(std::is_sorted(sub.begin() + 2, sub.end())) << ::testing::PrintToString(sub);
+    EXPECT_EQ(std::vector<std::string>(sub.begin() + 2, sub.begin() + 5),
+              (std::vector<std::string>{"-Y", "0", "ABC.D"}));
+    /* the same directory as a drive's root has neither */
+    std::vector<std::string> root = names("d:\\*.*", 0x11);
+    EXPECT_EQ(root, std::vector<std::string>(sub.begin() + 2, sub.end()));
+    EXPECT_EQ(names("c:\\*.*", 0x11), (std::vector<std::string>{"SUB"}));
+}
+
+TEST(DosfsFind, Wildcards)
+{
+    scratchdir s;
+    for (const char *n : {"game.exe", "game.com", "doc.doc", "data.d", "readme", "a", "ab.txt",
+                          "x.dat", "longname.txt", "a.txt"})
+        s.write(std::string("dir/") + n, "");
+    s.mkdir("dir/sub.dir");
+    mapdrives("c=" + s.path, s.host("dir"));
+    struct {
+        std::string pattern;
+        std::vector<std::string> files;
+    } cases[] = {
+        {"*.*", {"A", "A.TXT", "AB.TXT", "DATA.D", "DOC.DOC", "GAME.COM", "GAME.EXE",
+                 "LONGNAME.TXT", "README", "X.DAT"}},
+        {"*.EXE", {"GAME.EXE"}},
+        {"*.exe", {"GAME.EXE"}},
+        {"*.D*", {"DATA.D", "DOC.DOC", "X.DAT"}},
+        {"*.D", {"DATA.D"}},
+        {"*", {"A", "README"}},
+        {"*.", {"A", "README"}},
+        {"?", {"A"}},
+        {"??", {"A"}},
+        {"A?.TXT", {"A.TXT", "AB.TXT"}},
+        {"G*.*", {"GAME.COM", "GAME.EXE"}},
+        {"g*", {}},
+        {"*.T?T", {"A.TXT", "AB.TXT", "LONGNAME.TXT"}},
+        {"*.TXTX", {"A.TXT", "AB.TXT", "LONGNAME.TXT"}},
+        {"GAME.E", {}},
+        {"README.*", {"README"}},
+        {"LONGNAMEXYZ.TXT", {"LONGNAME.TXT"}},
+        {"*.NOP", {}},
+        {"c:\\DIR\\*.COM", {"GAME.COM"}},
+        {"c:*.COM", {"GAME.COM"}},
+        {"SUB.DIR\\..\\*.COM", {"GAME.COM"}},
+        {"..\\DIR\\*.COM", {"GAME.COM"}},
+        {"c:\\NOPE\\*.*", {}},
+        {"c:\\DIR\\", {}},
+    };
+    for (auto &t : cases)
+        EXPECT_EQ(names(t.pattern, 0x01), t.files) << t.pattern;
+    EXPECT_EQ(names("*.DIR", 0x11), (std::vector<std::string>{"SUB.DIR"}));
+    EXPECT_EQ(names("*.DIR", 0x01), (std::vector<std::string>{}));
+}
+
+TEST(DosfsFind, ExtensionSearchesAgreeWithTheWholeListing)
+{
+    scratchdir s;
+    const char *exts[] = {"exe", "com", "bat", "-o-", "", "txt", "e", "ex"};
+    for (int i = 0; i < 400; i++)
+        s.write("big/f" + std::to_string(i * 7919 % 1000) + (exts[i % 8][0] ? "." : "") +
+                    exts[i % 8], "");
+    mapdrives("c=" + s.path, s.host("big"));
+    std::vector<std::string> all = names("*.*", 0x01);
+    ASSERT_EQ(all.size(), 400u);
+    for (const char *ext : {"EXE", "COM", "BAT", "-O-", "", "TXT", "E", "EX", "EXEC"}) {
+        std::vector<std::string> want;
+        for (const std::string &n : all) {
+            size_t dot = n.find('.');
+            if ((dot == std::string::npos ? "" : n.substr(dot + 1)) == std::string(ext).substr(0, 3))
+                want.push_back(n);
+        }
+        EXPECT_EQ(names(std::string("*.") + ext, 0x01), want) << ext;
+    }
+}
+
+TEST(DosfsFind, OneHostReadPerScan)
+{
+    scratchdir s;
+    for (int i = 0; i < 50; i++)
+        s.write("games/g" + std::to_string(i) + ".e" + std::to_string(i % 10) + "0", "");
+    s.mkdir("games/old");
+    age(s.host("games"));
+    age(s.path);
+    mapdrives("c=" + s.path, s.path);
+    resetstate();
+    state.patterncount = maxpatterns;
+    for (int i = 0; i < maxpatterns; i++)
+        snprintf(state.pattern[i], patternsize, "*.E%02d", i);
+    state.driveletter = 'c';
+    state.curdrive = 3;
+    strcpy(state.path, "c:\\GAMES\\");
+
+    unsigned before = dosfsreads;
+    scandir();
+    EXPECT_EQ(dosfsreads - before, 2u);     /* the root, to find GAMES, and GAMES */
+    EXPECT_EQ(state.count, 52);              /* "..", OLD and the 50 files */
+    before = dosfsreads;
+    scandir();
+    EXPECT_EQ(dosfsreads - before, 0u);
+
+    /* a change is seen at the next search */
+    s.write("games/new.e10", "");
+    scandir();
+    EXPECT_EQ(state.count, 53);
+}
+
+TEST(DosfsFind, SearchGoesOnAfterItsListingIsDropped)
+{
+    scratchdir s;
+    for (const char *n : {"a", "b", "c", "d"})
+        s.write(std::string("main/") + n, "");
+    for (int i = 0; i < 6; i++)
+        s.write("other" + std::to_string(i) + "/x", "");
+    mapdrives("c=" + s.path, s.path);
+    findrec r;
+    ASSERT_EQ(dosfindfirst("c:\\MAIN\\*.*", &r, 0x01), 0);
+    ASSERT_EQ(dosfindnext(&r), 0);
+    EXPECT_STREQ(r.name, "B");
+    for (int i = 0; i < 6; i++)
+        EXPECT_EQ(names("c:\\OTHER" + std::to_string(i) + "\\*.*", 0x01).size(), 1u);
+    s.write("main/bb", "");
+    unlink(s.host("main/c").c_str());
+    std::vector<std::string> rest;
+    while (dosfindnext(&r) == 0)
+        rest.push_back(r.name);
+    EXPECT_EQ(rest, (std::vector<std::string>{"BB", "D"}));
+    EXPECT_EQ(dosfindnext(&r), -1);
+}
+
+TEST(DosfsHandles, OpenCreateReadWriteSeek)
+{
+    scratchdir s;
+    s.write("dir/Notes.txt", "hello");
+    mapdrives("c=" + s.path, s.host("dir"));
+    mode_t mask = umask(022);
+
+    int h = dosopen("NOTES.TXT", openwrite);
+    ASSERT_GE(h, 5);
+    EXPECT_EQ(doswrite(h, "J", 1), 1);            /* opening never truncates */
+    EXPECT_EQ(dosseekend(h), 5);
+    EXPECT_EQ(doswrite(h, "!", 1), 1);
+    EXPECT_EQ(dosclose(h), 0);
+    EXPECT_EQ(s.read("dir/Notes.txt"), "Jello!");
+    EXPECT_EQ(dosclose(h), -1);
+
+    h = dosopen("c:\\DIR\\notes.txt", openread);
+    char buf[16] = {};
+    EXPECT_EQ(dosread(h, buf, sizeof buf), 6);
+    EXPECT_STREQ(buf, "Jello!");
+    EXPECT_EQ(dosread(h, buf, sizeof buf), 0);
+    EXPECT_EQ(doswrite(h, "x", 1), -1);
+    dosclose(h);
+
+    h = doscreate("NOTES.TXT");                   /* the existing file, emptied */
+    EXPECT_EQ(dosseekend(h), 0);
+    dosclose(h);
+    EXPECT_EQ(s.read("dir/Notes.txt"), "");
+    h = doscreate("Fresh.Bat");                   /* a new one, named as written */
+    EXPECT_EQ(doswrite(h, "x", 1), 1);
+    dosclose(h);
+    struct stat st;
+    ASSERT_EQ(stat(s.host("dir/Fresh.Bat").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    umask(mask);
+
+    EXPECT_EQ(dosopen("MISSING.TXT", openread), -1);
+    EXPECT_EQ(dosopen("NOPE\\NEW.TXT", openwrite), -1);
+    EXPECT_EQ(doscreate("NOPE\\NEW.TXT"), -1);
+    for (int bad : {-1, 3, 4, 19, 20, 1000}) {
+        EXPECT_EQ(dosread(bad, buf, 1), -1) << bad;
+        EXPECT_EQ(doswrite(bad, buf, 1), -1) << bad;
+        EXPECT_EQ(dosseekend(bad), -1) << bad;
+    }
+}
+
+TEST(DosfsHandles, TableFillsAndEmpties)
+{
+    scratchdir s;
+    s.write("f.txt", "");
+    mapdrives("c=" + s.path, s.path);
+    std::vector<int> open;
+    for (int h; (h = dosopen("F.TXT", openread)) >= 0;)
+        open.push_back(h);
+    EXPECT_EQ(open.size(), 15u);                  /* 20 handles, 5 standard */
+    EXPECT_EQ(open.front(), 5);
+    EXPECT_EQ(open.back(), 19);
+    dosclose(open[3]);
+    EXPECT_EQ(dosopen("F.TXT", openread), open[3]);
+    for (int h : open)
+        EXPECT_EQ(dosclose(h), 0);
+}
+
+TEST(DosfsHandles, StandardOutputFollowsTheScreen)
+{
+    int pipefd[2];
+    ASSERT_EQ(pipe(pipefd), 0);
+    int saved = dup(1);
+    dup2(pipefd[1], 1);
+    adapterpoweron();
+    EXPECT_EQ(doswrite(1, "plain", 5), 5);
+    vga.rows = 50;
+    EXPECT_EQ(doswrite(1, "GRID", 4), 4);
+    dup2(saved, 1);
+    close(saved);
+    close(pipefd[1]);
+    char buf[32] = {};
+    EXPECT_EQ(read(pipefd[0], buf, sizeof buf), 5);
+    EXPECT_STREQ(buf, "plain");
+    close(pipefd[0]);
+    std::string screen;
+    for (int i = 0; i < 4; i++)
+        screen += (char)(vga.cells[i] & 0xFF);
+    EXPECT_EQ(screen, "GRID");
+    EXPECT_EQ(dosclose(1), 0);                    /* the standard handles stay */
+    adapterpoweron();
+    EXPECT_EQ(doswrite(1, "", 0), 0);
+}
+
+TEST(DosfsRename, ReplacesKeepingModeAndFollowsLinks)
+{
+    scratchdir s;
+    s.write("list.-o-", "old");
+    chmod(s.host("list.-o-").c_str(), 0640);
+    s.write("new.tmp", "new");
+    chmod(s.host("new.tmp").c_str(), 0600);
+    s.write("real/favs.-o-", "old");
+    chmod(s.host("real/favs.-o-").c_str(), 0604);
+    ASSERT_EQ(symlink("real/favs.-o-", s.host("favs.-o-").c_str()), 0);
+    s.write("other.tmp", "through");
+    mapdrives("c=" + s.path, s.path);
+
+    EXPECT_EQ(dosrename("NEW.TMP", "LIST.-O-"), 0);
+    EXPECT_EQ(s.read("list.-o-"), "new");
+    struct stat st;
+    ASSERT_EQ(stat(s.host("list.-o-").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_NE(access(s.host("new.tmp").c_str(), F_OK), 0);
+
+    EXPECT_EQ(dosrename("OTHER.TMP", "FAVS.-O-"), 0);
+    ASSERT_EQ(lstat(s.host("favs.-o-").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(s.read("real/favs.-o-"), "through");
+    ASSERT_EQ(stat(s.host("real/favs.-o-").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+
+    EXPECT_EQ(dosrename("GONE.TMP", "LIST.-O-"), -1);
+    EXPECT_EQ(s.read("list.-o-"), "new");
+    EXPECT_EQ(dosrename("LIST.-O-", "MOVED.-O-"), 0);
+    EXPECT_EQ(s.read("MOVED.-O-"), "new");
+}
+
+TEST(DosfsRename, Delete)
+{
+    scratchdir s;
+    s.write("Doomed.txt", "");
+    s.mkdir("dir");
+    mapdrives("c=" + s.path, s.path);
+    EXPECT_EQ(dosdelete("DOOMED.TXT"), 0);
+    EXPECT_NE(access(s.host("Doomed.txt").c_str(), F_OK), 0);
+    EXPECT_EQ(dosdelete("DOOMED.TXT"), -1);
+    EXPECT_EQ(dosdelete("DIR"), -1);
+    EXPECT_EQ(access(s.host("dir").c_str(), F_OK), 0);
+}
