@@ -20,7 +20,7 @@ std::vector<delivery> deliveries;
 
 void deliver(const char *line, int spanoff, int spanlen)
 {
-    deliveries.push_back({line, spanoff, spanlen});
+    deliveries.push_back({line, spanoff, spanlen, dosgetdrive()});
 }
 
 void resetstate()

@@ -26,10 +26,12 @@ struct scratchdir {
  * services with cwd as the working directory. */
 void mapdrives(const std::string &dosdrives, const std::string &cwd);
 
-/* Every call of deliver(): the line and the span holding the full name. */
+/* Every call of deliver(): the line, the span holding the full name, and
+ * the DOS drive current while it was handed on. */
 struct delivery {
     std::string line;
     int spanoff, spanlen;
+    int drive;
 };
 extern std::vector<delivery> deliveries;
 
