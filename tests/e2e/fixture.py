@@ -55,7 +55,7 @@ class Drive:
     def write(self, rel, content, binary=False):
         path = os.path.join(self.root, rel)
         os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb" if binary else "w", newline="") as f:
+        with (open(path, "wb") if binary else open(path, "w", newline="")) as f:
             f.write(content)
 
     def read(self, rel):
