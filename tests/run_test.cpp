@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "core/browser.h"
@@ -120,6 +121,11 @@ const runcase runcases[] = {
     {"a template without % runs nothing", "echo hi\n*.EXE\n-\n", 1, "GAME.EXE", nullptr,
      nullptr},
 };
+
+void PrintTo(const runcase &c, std::ostream *os)
+{
+    *os << c.what;
+}
 
 class RunCommand : public Run, public ::testing::WithParamInterface<runcase> {};
 

@@ -1,0 +1,428 @@
+/* List files over a real drive: what the reader takes from real files, the
+ * bytes Insert writes, Delete, and the ways a save may end, in child
+ * processes where the program ends. */
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "core/browser.h"
+#include "tests/support/support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+/* The table as "directory|name" texts, in order. */
+std::vector<std::string> entries()
+{
+    std::vector<std::string> v;
+    for (int i = 0; i < state.count; i++)
+        v.push_back(std::string(state.listdirs[state.listdir[i]]) + "|" + state.name[i]);
+    return v;
+}
+
+/* n file-name lines N0.EXE, N1.EXE, ... */
+std::string names(int n)
+{
+    std::string s;
+    for (int i = 0; i < n; i++)
+        s += "N" + std::to_string(i) + ".EXE\r\n";
+    return s;
+}
+
+/* A child that is not root, so that permissions count as they would for a
+ * user; the scratch directory must let it in. */
+void asuser()
+{
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+        _exit(99);
+}
+
+/* Drive C: a scratch directory, also the working directory. */
+class List : public ::testing::Test {
+protected:
+    scratchdir c;
+
+    void SetUp() override
+    {
+        fs::permissions(c.path, fs::perms::all);
+        mapdrives("c=" + c.path, c.path);
+        resetstate();
+        state.count = 7;
+        strcpy(state.name[0], "BEFORE.EXE");
+        state.curdrive = 3;
+        strcpy(state.path, "c:\\");
+    }
+
+    /* Writes the list file and opens it as runentry would. */
+    void open(const std::string &rel, const std::string &content)
+    {
+        c.write(rel, content);
+        openonly(rel);
+    }
+
+    /* Opens a list file by its DOS name below C:'s root. */
+    void openonly(const std::string &rel)
+    {
+        std::string dos = "c:\\" + rel;
+        for (char &ch : dos)
+            if (ch == '/')
+                ch = '\\';
+        strcpy(state.listpath, dos.c_str());
+        loadlist();
+    }
+
+    /* Every name in a directory of the scratch drive. */
+    std::vector<std::string> files(const std::string &rel = "")
+    {
+        std::vector<std::string> v;
+        for (const auto &e : fs::directory_iterator(c.host(rel)))
+            v.push_back(e.path().filename());
+        std::sort(v.begin(), v.end());
+        return v;
+    }
+};
+
+struct readcase {
+    const char *what;
+    std::string content;
+    std::vector<std::string> expect;     /* directory|name */
+    int dircount;
+    int cut;
+};
+
+std::vector<readcase> readcases()
+{
+    std::string dir59 = "C:\\" + std::string(55, 'D') + "\\";
+    std::string dir60 = "C:\\" + std::string(56, 'D') + "\\";
+    std::vector<std::string> first300;
+    for (int i = 0; i < 300; i++)
+        first300.push_back("C:\\A\\|N" + std::to_string(i) + ".EXE");
+    std::string eleven;
+    std::vector<std::string> ten;
+    for (int k = 0; k < 11; k++) {
+        std::string d = "C:\\D" + std::to_string(k) + "\\";
+        eleven += d + "\r\nX.EXE\r\n";
+        if (k < 10)
+            ten.push_back(d + "|X.EXE");
+    }
+    return {
+        {"the five-line example", "C:\\TOOLS\\\r\nEDIT.EXE\r\nVIEW.COM\r\nD:\\DOCS\\\r\nNOTES.TXT\r\n",
+         {"C:\\TOOLS\\|EDIT.EXE", "C:\\TOOLS\\|VIEW.COM", "D:\\DOCS\\|NOTES.TXT"}, 2, 0},
+        {"line feeds alone end lines", "C:\\T\\\nA.EXE\nB.EXE\n",
+         {"C:\\T\\|A.EXE", "C:\\T\\|B.EXE"}, 1, 0},
+        {"only directory lines", "C:\\A\\\r\nD:\\B\\\r\n", {}, 2, 0},
+        {"two directory lines in a row", "C:\\A\\\r\nD:\\B\\\r\nX.EXE\r\n", {"D:\\B\\|X.EXE"}, 2, 0},
+        {"a name of twelve characters", "C:\\A\\\r\nABCDEFGH.EXE\r\n", {"C:\\A\\|ABCDEFGH.EXE"}, 1, 0},
+        {"an empty line is an empty name", "C:\\A\\\r\n\r\nB.EXE\r\n",
+         {"C:\\A\\|", "C:\\A\\|B.EXE"}, 1, 0},
+        {"blanks and case stay as written", "c:\\a b\\\r\n x.exe\r\n", {"c:\\a b\\| x.exe"}, 1, 0},
+        {"a last line without newline keeps its last character", "C:\\A\\\r\nNOTES.TXT",
+         {"C:\\A\\|NOTES.TXT"}, 1, 0},
+        {"a last directory line without newline", "C:\\A\\\r\nX.EXE\r\nD:\\B\\", {"C:\\A\\|X.EXE"}, 2, 0},
+        {"Ctrl-Z ends the file", "C:\\A\\\r\nX.EXE\r\n\x1AY.EXE\r\n", {"C:\\A\\|X.EXE"}, 1, 0},
+        {"an empty file", "", {}, 0, 0},
+        {"a directory line of 59 characters", dir59 + "\r\nX.EXE\r\n", {dir59 + "|X.EXE"}, 1, 0},
+        {"a directory line of 60 characters stops the reading",
+         "C:\\A\\\r\nX.EXE\r\n" + dir60 + "\r\nY.EXE\r\n", {"C:\\A\\|X.EXE"}, 1, 1},
+        {"a name before any directory stops the reading", "X.EXE\r\nC:\\A\\\r\nY.EXE\r\n", {}, 0, 1},
+        {"an eleventh directory line stops the reading", eleven, ten, 10, 1},
+        {"a NUL in a name line stops the reading",
+         "C:\\A\\\r\nX.EXE\r\nY\0Z.EXE\r\nW.EXE\r\n"s, {"C:\\A\\|X.EXE"}, 1, 1},
+        {"a NUL in a directory line stops the reading",
+         "C:\\A\\\r\nX.EXE\r\nD:\\B\0\\\r\nW.EXE\r\n"s, {"C:\\A\\|X.EXE"}, 1, 1},
+        {"a line that is a NUL alone stops the reading",
+         "C:\\A\\\r\n\0\r\nW.EXE\r\n"s, {}, 1, 1},
+        {"exactly 300 names", "C:\\A\\\r\n" + names(300), first300, 1, 0},
+        {"a 301st name is not read", "C:\\A\\\r\n" + names(301), first300, 1, 1},
+        {"a directory after the 300th name is not read",
+         "C:\\A\\\r\n" + names(300) + "D:\\B\\\r\n", first300, 1, 1},
+    };
+}
+
+void PrintTo(const readcase &r, std::ostream *os)
+{
+    *os << r.what;
+}
+
+class ListRead : public List, public ::testing::WithParamInterface<readcase> {};
+
+TEST_P(ListRead, TakesWhatTheFileHolds)
+{
+    const readcase &r = GetParam();
+    state.mark[3] = 1;
+    state.column = 2;
+    state.row = 7;
+    open("L.-O-", r.content);
+    EXPECT_EQ(state.listmode, 1);
+    EXPECT_EQ(entries(), r.expect);
+    EXPECT_EQ(state.listdircount, r.dircount);
+    EXPECT_EQ(state.listcut, r.cut);
+    for (int i = 0; i < maxentries; i++)
+        ASSERT_EQ(state.mark[i], 0) << i;
+    EXPECT_EQ(state.column, 0);
+    EXPECT_EQ(state.row, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ListRead, ::testing::ValuesIn(readcases()),
+                         [](const auto &info) { return std::to_string(info.index); });
+
+/* A list that cannot be opened leaves the browser as it was, but listpath
+ * keeps the name the caller gave. */
+TEST_F(List, AnUnopenableListChangesNothing)
+{
+    openonly("NONE.-O-");
+    EXPECT_EQ(state.listmode, 0);
+    EXPECT_EQ(state.count, 7);
+    EXPECT_STREQ(state.name[0], "BEFORE.EXE");
+    EXPECT_STREQ(state.listpath, "c:\\NONE.-O-");
+}
+
+/* A file-name line over 12 characters ends the program with status 5 and
+ * leaves the file as it was; twelve do not. */
+TEST_F(List, ANameOverTwelveCharactersEndsTheProgram)
+{
+    struct {
+        std::string content;
+        int status;
+    } cases[] = {
+        {"C:\\A\\\r\nABCDEFGH.EXE\r\n", 0},
+        {"C:\\A\\\r\nABCDEFGHI.EXE\r\n", 5},
+        {"C:\\A\\\r\nABCDEFGHI.EXE", 5},
+        {"ABCDEFGHI.EXE\r\nC:\\A\\\r\n", 5},
+        {"C:\\A\\\r\nX.EXE\r\n" + std::string(100, 'N') + "\r\n", 5},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.content);
+        c.write("L.-O-", k.content);
+        strcpy(state.listpath, "c:\\L.-O-");
+        EXPECT_EQ(exitstatusof([] { loadlist(); }), k.status);
+        EXPECT_EQ(c.read("L.-O-"), k.content);
+    }
+}
+
+/* Loading what Insert wrote gives the same names under the same
+ * directories; the file is CR LF text and no scratch file is left. */
+TEST_F(List, InsertWritesTheListBackWhole)
+{
+    const std::string text = "C:\\TOOLS\\\r\nEDIT.EXE\r\nVIEW.COM\r\nD:\\DOCS\\\r\nNOTES.TXT\r\n";
+    open("FAVS.-O-", text);
+    std::vector<std::string> before = entries();
+    c.write("FAVS.-O-", "changed on disk");
+    savelist();
+    EXPECT_EQ(c.read("FAVS.-O-"), text);
+    EXPECT_EQ(files(), std::vector<std::string>{"FAVS.-O-"});
+    openonly("FAVS.-O-");
+    EXPECT_EQ(entries(), before);
+}
+
+struct savecase {
+    const char *what;
+    std::string content;
+    std::vector<int> deletes;            /* cursor entries, Delete at each */
+    std::string written;
+};
+
+const savecase savecases[] = {
+    {"the middle directory emptied is left out",
+     "C:\\A\\\r\nA1\r\nD:\\B\\\r\nB1\r\nB2\r\nE:\\C\\\r\nC1\r\n", {1, 1},
+     "C:\\A\\\r\nA1\r\nE:\\C\\\r\nC1\r\n"},
+    {"the first directory emptied still opens the file",
+     "C:\\A\\\r\nA1\r\nA2\r\nD:\\B\\\r\nB1\r\n", {0, 0}, "C:\\A\\\r\nD:\\B\\\r\nB1\r\n"},
+    {"an empty first directory of the file is written",
+     "C:\\A\\\r\nD:\\B\\\r\nB1\r\n", {}, "C:\\A\\\r\nD:\\B\\\r\nB1\r\n"},
+    {"an empty directory further down is not",
+     "C:\\A\\\r\nA1\r\nD:\\B\\\r\nE:\\C\\\r\nC1\r\n", {}, "C:\\A\\\r\nA1\r\nE:\\C\\\r\nC1\r\n"},
+    {"only directory lines give the first alone", "C:\\A\\\r\nD:\\B\\\r\n", {}, "C:\\A\\\r\n"},
+    {"a last line without newline gets one", "C:\\A\\\r\nX.EXE", {}, "C:\\A\\\r\nX.EXE\r\n"},
+};
+
+void PrintTo(const savecase &s, std::ostream *os)
+{
+    *os << s.what;
+}
+
+class ListSave : public List, public ::testing::WithParamInterface<savecase> {};
+
+TEST_P(ListSave, WritesTheLinesLeft)
+{
+    const savecase &s = GetParam();
+    open("L.-O-", s.content);
+    for (int i : s.deletes) {
+        setcursor(i);
+        deleteentry();
+    }
+    savelist();
+    EXPECT_EQ(c.read("L.-O-"), s.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ListSave, ::testing::ValuesIn(savecases),
+                         [](const auto &info) { return std::to_string(info.index); });
+
+/* Delete removes the cursor's entry and shifts the rest with their
+ * directories and marks; the cursor stays, or goes to the new last entry. */
+TEST_F(List, DeleteRemovesTheCursorsEntry)
+{
+    struct {
+        int cursor;
+        std::vector<std::string> left;
+        int after;
+    } cases[] = {
+        {4, {"C:\\A\\|E0", "C:\\A\\|E1", "D:\\B\\|E2", "D:\\B\\|E3"}, 3},
+        {1, {"C:\\A\\|E0", "D:\\B\\|E2", "D:\\B\\|E3", "D:\\B\\|E4"}, 1},
+        {0, {"C:\\A\\|E1", "D:\\B\\|E2", "D:\\B\\|E3", "D:\\B\\|E4"}, 0},
+        {57, {"C:\\A\\|E0", "C:\\A\\|E1", "D:\\B\\|E2", "D:\\B\\|E3"}, 3},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.cursor);
+        open("L.-O-", "C:\\A\\\r\nE0\r\nE1\r\nD:\\B\\\r\nE2\r\nE3\r\nE4\r\n");
+        state.mark[3] = 1;
+        setcursor(k.cursor);
+        deleteentry();
+        EXPECT_EQ(entries(), k.left);
+        EXPECT_EQ(cursorentry(), k.after);
+        for (int i = 0; i < state.count; i++)
+            EXPECT_EQ(state.mark[i], std::string(state.name[i]) == "E3") << i;
+        EXPECT_EQ(state.listdircount, 2);
+    }
+}
+
+/* The last entry of a list stays, and outside list mode nothing moves. */
+TEST_F(List, DeleteLeavesTheLastEntryAndTheDirectoryGrid)
+{
+    open("L.-O-", "C:\\A\\\r\nONLY.EXE\r\n");
+    deleteentry();
+    EXPECT_EQ(entries(), std::vector<std::string>{"C:\\A\\|ONLY.EXE"});
+    resetstate();
+    state.count = 3;
+    strcpy(state.name[0], "A");
+    strcpy(state.name[1], "B");
+    deleteentry();
+    EXPECT_EQ(state.count, 3);
+    EXPECT_STREQ(state.name[0], "A");
+}
+
+/* Outside list mode, and for a list read only in part, Insert writes and
+ * creates nothing: the rest of the file would be lost. */
+TEST_F(List, InsertWritesNothingForAListNotReadWhole)
+{
+    struct {
+        const char *what;
+        std::string content;
+    } cases[] = {
+        {"cut at 300", "C:\\A\\\r\n" + names(301)},
+        {"a name first", "X.EXE\r\nC:\\A\\\r\nY.EXE\r\n"},
+        {"an eleventh directory",
+         "C:\\0\\\r\nC:\\1\\\r\nC:\\2\\\r\nC:\\3\\\r\nC:\\4\\\r\nC:\\5\\\r\nC:\\6\\\r\n"
+         "C:\\7\\\r\nC:\\8\\\r\nC:\\9\\\r\nX.EXE\r\nC:\\10\\\r\nY.EXE\r\n"},
+        {"a long directory", "C:\\A\\\r\nX.EXE\r\nC:\\" + std::string(60, 'L') + "\\\r\nY.EXE\r\n"},
+        {"a NUL", "C:\\A\\\r\nX.EXE\r\nY\0.EXE\r\n"s},
+        {"an empty file", ""},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        open("L.-O-", k.content);
+        setcursor(0);
+        deleteentry();
+        savelist();
+        EXPECT_EQ(c.read("L.-O-"), k.content);
+        EXPECT_EQ(files(), std::vector<std::string>{"L.-O-"});
+    }
+    resetstate();
+    strcpy(state.listpath, "c:\\NEW.-O-");
+    state.listdircount = 1;
+    strcpy(state.listdirs[0], "C:\\A\\");
+    savelist();
+    EXPECT_EQ(files(), std::vector<std::string>{"L.-O-"});
+}
+
+/* A list that cannot be written ends the program with status 3 and stays
+ * as it was, with no scratch file beside it. */
+TEST_F(List, AListThatCannotBeWrittenEndsTheProgram)
+{
+    const std::string text = "C:\\A\\\r\nX.EXE\r\nY.EXE\r\n";
+    struct {
+        const char *what;
+        const char *dir;
+        const char *listpath;
+        fs::perms dirmode, filemode;
+    } cases[] = {
+        {"a read-only directory", "RO", "c:\\RO\\L.-O-", fs::perms(0555), fs::perms(0644)},
+        {"a read-only file", "RW", "c:\\RW\\L.-O-", fs::perms(0777), fs::perms(0444)},
+        {"a directory that is not there", "RW", "c:\\GONE\\L.-O-", fs::perms(0755),
+         fs::perms(0644)},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        c.mkdir(k.dir);
+        open(std::string(k.dir) + "/L.-O-", text);
+        ASSERT_EQ(state.count, 2);
+        setcursor(0);
+        deleteentry();
+        strcpy(state.listpath, k.listpath);
+        fs::permissions(c.host(std::string(k.dir) + "/L.-O-"), k.filemode);
+        fs::permissions(c.host(k.dir), k.dirmode);
+        EXPECT_EQ(exitstatusof([] {
+                      asuser();
+                      savelist();
+                  }),
+                  3);
+        EXPECT_EQ(c.read(std::string(k.dir) + "/L.-O-"), text);
+        EXPECT_EQ(files(k.dir), std::vector<std::string>{"L.-O-"});
+        fs::permissions(c.host(k.dir), fs::perms(0755));
+    }
+}
+
+/* A write that fails half-way (here the file-size limit, as a full disk
+ * would) leaves the old list whole and removes the scratch file. */
+TEST_F(List, AFailedWriteLeavesTheListAsItWas)
+{
+    const std::string text = "C:\\A\\\r\n" + names(40);
+    open("L.-O-", text);
+    setcursor(0);
+    deleteentry();
+    EXPECT_EQ(exitstatusof([] {
+                  signal(SIGXFSZ, SIG_IGN);
+                  rlimit small = {64, 64};
+                  setrlimit(RLIMIT_FSIZE, &small);
+                  savelist();
+              }),
+              0);
+    EXPECT_EQ(c.read("L.-O-"), text);
+    EXPECT_EQ(files(), std::vector<std::string>{"L.-O-"});
+}
+
+/* The new list takes the old one's permission bits, and a list that is a
+ * symbolic link stays one: its target gets the new text. */
+TEST_F(List, InsertKeepsTheModeAndFollowsALink)
+{
+    open("L.-O-", "C:\\A\\\r\nX.EXE\r\nY.EXE\r\n");
+    fs::permissions(c.host("L.-O-"), fs::perms(0640));
+    setcursor(0);
+    deleteentry();
+    savelist();
+    EXPECT_EQ(c.read("L.-O-"), "C:\\A\\\r\nY.EXE\r\n");
+    EXPECT_EQ(fs::status(c.host("L.-O-")).permissions(), fs::perms(0640));
+
+    c.write("store/target.lst", "C:\\B\\\r\nP.EXE\r\nQ.EXE\r\n");
+    fs::create_symlink("store/target.lst", c.host("LINK.-O-"));
+    openonly("LINK.-O-");
+    ASSERT_EQ(state.count, 2);
+    deleteentry();
+    savelist();
+    EXPECT_TRUE(fs::is_symlink(c.host("LINK.-O-")));
+    EXPECT_EQ(c.read("store/target.lst"), "C:\\B\\\r\nQ.EXE\r\n");
+    EXPECT_EQ(files("store"), std::vector<std::string>{"target.lst"});
+}
+
+} // namespace
