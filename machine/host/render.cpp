@@ -105,7 +105,6 @@ void renderstart(void)
                     init_pair(renderpair(fg, bg), rendercolour(fg), rendercolour(bg));
         } else if (COLOR_PAIRS >= eightpairs) {
             palette = paletteeight;
-            assume_default_colors(COLOR_WHITE, COLOR_BLACK);
             for (int bg = 0; bg < 8; bg++)
                 for (int fg = 0; fg < 8; fg++)
                     if (renderpair(fg, bg) != 0)

@@ -394,19 +394,19 @@ void termattach(int fd)
 
 void termdetach(void)
 {
-    if (ttyfd < 0)
-        return;
-    termleave();
-    if (cursesscreen)
-        delscreen(cursesscreen);
-    cursesscreen = nullptr;
-    cursesup = 0;
-    released = 0;
-    close(ttyfd);
-    ttyfd = -1;
+    if (ttyfd >= 0) {
+        termleave();
+        if (cursesscreen)
+            delscreen(cursesscreen);
+        cursesscreen = nullptr;
+        cursesup = 0;
+        released = 0;
+        close(ttyfd);
+        ttyfd = -1;
+        mousedriverattach(0);
+    }
     keysreset(&decoder);
     ended = 0;
-    mousedriverattach(0);
 }
 
 void termstart(void)

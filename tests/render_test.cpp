@@ -1,0 +1,789 @@
+/* The terminal on a real pseudo-terminal: what it writes, read back through
+ * a small model of the terminal, and what it does with keys, reports, signals. */
+#include "machine/host/pc.h"
+#include "machine/host/term.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+/* One cell of the modelled terminal; colours -1 are the terminal's default. */
+struct cell {
+    std::string ch = " ";
+    int fg = -1, bg = -1;
+    bool bold = false, blink = false;
+};
+
+/* Enough of an xterm to follow what ncurses sends: cursor motion, erasing,
+ * repeats, colours and attributes, the alternate screen. */
+struct termmodel {
+    int rows, cols;
+    std::vector<std::vector<cell>> grid, saved;
+    int r = 0, c = 0;
+    int top = 0, bottom;                 /* the scrolling region */
+    bool wrapnext = false, alternate = false;
+    cell pen;
+    std::string last = " ";
+
+    termmodel(int rows_, int cols_) : rows(rows_), cols(cols_), bottom(rows_ - 1) { clear(); }
+
+    void clear() { grid.assign(rows, std::vector<cell>(cols)); }
+
+    void resize(int rows_, int cols_)
+    {
+        rows = rows_;
+        cols = cols_;
+        top = 0;
+        bottom = rows - 1;
+        grid.resize(rows);
+        for (auto &row : grid)
+            row.resize(cols);
+        r = std::min(r, rows - 1);
+        c = std::min(c, cols - 1);
+    }
+
+    cell blank() const
+    {
+        cell b;
+        b.bg = pen.bg;
+        return b;
+    }
+
+    void clamp()
+    {
+        r = std::max(0, std::min(r, rows - 1));
+        c = std::max(0, std::min(c, cols - 1));
+        wrapnext = false;
+    }
+
+    void linefeed()
+    {
+        if (r + 1 < rows) {
+            r++;
+            return;
+        }
+        grid.erase(grid.begin());
+        grid.push_back(std::vector<cell>(cols));
+    }
+
+    void print(const std::string &ch)
+    {
+        if (wrapnext) {
+            c = 0;
+            linefeed();
+            wrapnext = false;
+        }
+        cell k = pen;
+        k.ch = ch;
+        grid[r][c] = k;
+        last = ch;
+        if (c == cols - 1)
+            wrapnext = true;
+        else
+            c++;
+    }
+
+    void sgr(const std::vector<int> &p)
+    {
+        if (p.empty()) {
+            pen = cell();
+            return;
+        }
+        for (size_t i = 0; i < p.size(); i++) {
+            int n = p[i];
+            if (n == 0)
+                pen = cell();
+            else if (n == 1)
+                pen.bold = true;
+            else if (n == 5)
+                pen.blink = true;
+            else if (n == 22)
+                pen.bold = false;
+            else if (n == 25)
+                pen.blink = false;
+            else if (n >= 30 && n <= 37)
+                pen.fg = n - 30;
+            else if (n == 39)
+                pen.fg = -1;
+            else if (n >= 40 && n <= 47)
+                pen.bg = n - 40;
+            else if (n == 49)
+                pen.bg = -1;
+            else if (n >= 90 && n <= 97)
+                pen.fg = n - 90 + 8;
+            else if (n >= 100 && n <= 107)
+                pen.bg = n - 100 + 8;
+            else if ((n == 38 || n == 48) && i + 2 < p.size() && p[i + 1] == 5) {
+                (n == 38 ? pen.fg : pen.bg) = p[i + 2];
+                i += 2;
+            }
+        }
+    }
+
+    /* Lines of the scrolling region up by n (down when n is negative). */
+    void scroll(int n)
+    {
+        for (; n > 0; n--) {
+            grid.erase(grid.begin() + top);
+            grid.insert(grid.begin() + bottom, std::vector<cell>(cols, blank()));
+        }
+        for (; n < 0; n++) {
+            grid.erase(grid.begin() + bottom);
+            grid.insert(grid.begin() + top, std::vector<cell>(cols, blank()));
+        }
+    }
+
+    void erase(int row, int from, int to)
+    {
+        for (int k = from; k < to && k < cols; k++)
+            grid[row][k] = blank();
+    }
+
+    void csi(const std::string &params, char final)
+    {
+        bool priv = !params.empty() && params[0] == '?';
+        std::vector<int> p;
+        std::string num;
+        for (char ch : priv ? params.substr(1) : params) {
+            if (ch == ';') {
+                p.push_back(num.empty() ? 0 : std::stoi(num));
+                num.clear();
+            } else {
+                num += ch;
+            }
+        }
+        if (!num.empty() || !p.empty())
+            p.push_back(num.empty() ? 0 : std::stoi(num));
+        int n = p.empty() || p[0] == 0 ? 1 : p[0];
+        if (priv) {
+            if ((final == 'h' || final == 'l') && !p.empty() && p[0] == 1049) {
+                bool on = final == 'h';
+                if (on != alternate) {
+                    if (on) {
+                        saved = grid;
+                        clear();
+                    } else {
+                        grid = saved;
+                    }
+                    alternate = on;
+                }
+            }
+            return;
+        }
+        switch (final) {
+        case 'H': case 'f':
+            r = (p.size() > 0 && p[0] ? p[0] : 1) - 1;
+            c = (p.size() > 1 && p[1] ? p[1] : 1) - 1;
+            clamp();
+            break;
+        case 'A': r -= n; clamp(); break;
+        case 'B': r += n; clamp(); break;
+        case 'C': c += n; clamp(); break;
+        case 'D': c -= n; clamp(); break;
+        case 'G': case '`': c = n - 1; clamp(); break;
+        case 'd': r = n - 1; clamp(); break;
+        case 'J': {
+            int mode = p.empty() ? 0 : p[0];
+            if (mode == 2 || mode == 3) {
+                for (int k = 0; k < rows; k++)
+                    erase(k, 0, cols);
+            } else if (mode == 0) {
+                erase(r, c, cols);
+                for (int k = r + 1; k < rows; k++)
+                    erase(k, 0, cols);
+            }
+            break;
+        }
+        case 'K': {
+            int mode = p.empty() ? 0 : p[0];
+            erase(r, mode == 0 ? c : 0, mode == 1 ? c + 1 : cols);
+            break;
+        }
+        case 'X': erase(r, c, c + n); break;
+        case 'b': for (int k = 0; k < n; k++) print(last); break;
+        case 'P':
+            for (int k = 0; k < n; k++) {
+                grid[r].erase(grid[r].begin() + c);
+                grid[r].push_back(blank());
+            }
+            break;
+        case '@':
+            for (int k = 0; k < n; k++) {
+                grid[r].insert(grid[r].begin() + c, blank());
+                grid[r].pop_back();
+            }
+            break;
+        case 'm': sgr(p); break;
+        case 'r':
+            top = p.size() > 0 && p[0] ? p[0] - 1 : 0;
+            bottom = p.size() > 1 && p[1] ? p[1] - 1 : rows - 1;
+            r = c = 0;
+            wrapnext = false;
+            break;
+        case 'S': scroll(n); break;
+        case 'T': scroll(-n); break;
+        default: break;          /* modes, scroll regions, reports */
+        }
+    }
+
+    void feed(const std::string &s)
+    {
+        for (size_t i = 0; i < s.size();) {
+            unsigned char b = s[i];
+            if (b == 0x1b && i + 1 < s.size()) {
+                char k = s[i + 1];
+                if (k == '[') {
+                    size_t j = i + 2;
+                    while (j < s.size() && (unsigned char)s[j] >= 0x20 && (unsigned char)s[j] <= 0x3f)
+                        j++;
+                    if (j < s.size())
+                        csi(s.substr(i + 2, j - i - 2), s[j]);
+                    i = j + 1;
+                } else if (k == ']') {
+                    size_t j = s.find('\a', i);
+                    i = j == std::string::npos ? s.size() : j + 1;
+                } else if (k == '(' || k == ')') {
+                    i += 3;
+                } else if (k == 'M') {
+                    if (r > 0)
+                        r--;
+                    i += 2;
+                } else {
+                    i += 2;
+                }
+            } else if (b == '\r') {
+                c = 0;
+                wrapnext = false;
+                i++;
+            } else if (b == '\n') {
+                linefeed();
+                wrapnext = false;
+                i++;
+            } else if (b == '\b') {
+                c = std::max(0, c - 1);
+                wrapnext = false;
+                i++;
+            } else if (b == '\t') {
+                c = std::min(cols - 1, (c / 8 + 1) * 8);
+                i++;
+            } else if (b < 0x20) {
+                i++;
+            } else {
+                size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+                print(s.substr(i, len));
+                i += len;
+            }
+        }
+    }
+
+    std::string text(int row) const
+    {
+        std::string t;
+        for (const cell &k : grid[row])
+            t += k.ch;
+        return t;
+    }
+};
+
+const char marker[] = "\x01<end of output>\x01";
+
+/* A pseudo-terminal with a model of the terminal on its far side; the
+ * terminal under test is attached to its near side. */
+struct ptyterm {
+    int master = -1, near = -1;
+    termmodel screen;
+    std::string all;                     /* every byte written to the terminal */
+
+    ptyterm(int rows, int cols, const char *term) : screen(rows, cols)
+    {
+        setenv("TERM", term, 1);
+        unsetenv("LINES");
+        unsetenv("COLUMNS");
+        winsize ws = {(unsigned short)rows, (unsigned short)cols, 0, 0};
+        int slave;
+        EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
+        near = dup(slave);
+        termattach(slave);
+    }
+
+    ~ptyterm()
+    {
+        answer();
+        termdetach();
+        close(near);
+        close(master);
+    }
+
+    /* What the terminal wrote since last asked, fed to the model. */
+    std::string output()
+    {
+        EXPECT_EQ(write(near, marker, sizeof marker - 1), (ssize_t)(sizeof marker - 1));
+        std::string got;
+        char buf[4096];
+        while (got.find(marker) == std::string::npos) {
+            pollfd p = {master, POLLIN, 0};
+            if (poll(&p, 1, 5000) <= 0) {
+                ADD_FAILURE() << "the terminal's output never ended";
+                break;
+            }
+            ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            got.append(buf, (size_t)n);
+        }
+        got = got.substr(0, got.find(marker));
+        screen.feed(got);
+        all += got;
+        return got;
+    }
+
+    /* Bytes as the terminal sends them: keys, reports, answers. */
+    void type(const std::string &s)
+    {
+        EXPECT_EQ(write(master, s.data(), s.size()), (ssize_t)s.size());
+    }
+
+    /* The terminal's answer to the status request made when the grid goes. */
+    void answer() { type("\x1b[0n"); }
+
+    termios settings()
+    {
+        termios t;
+        tcgetattr(near, &t);
+        return t;
+    }
+};
+
+/* The adapter as the grid shows it: mode 3 with the 8x8 set, 50 rows. */
+void gridscreen()
+{
+    adapterpoweron();
+    regpack p = {};
+    p.ax = 0x1112;
+    adapterint10(&p);
+    ASSERT_EQ(vga.rows, 50);
+}
+
+void gotoxy(int row, int column)
+{
+    regpack p = {};
+    p.ax = 0x0200;
+    p.dx = (uint16_t)(row << 8 | column);
+    adapterint10(&p);
+}
+
+/* Characters with an attribute from a place on, as the console writes them. */
+void put(int row, int column, const std::string &text, uint8_t attr)
+{
+    for (size_t i = 0; i < text.size(); i++) {
+        gotoxy(row, column + (int)i);
+        regpack p = {};
+        p.ax = (uint16_t)(0x0900 | (uint8_t)text[i]);
+        p.bx = attr;
+        p.cx = 1;
+        adapterint10(&p);
+    }
+}
+
+void hidecursor()
+{
+    regpack p = {};
+    p.ax = 0x0100;
+    p.cx = 0x2000;
+    adapterint10(&p);
+}
+
+void modeset(uint8_t mode)
+{
+    regpack p = {};
+    p.ax = mode;
+    adapterint10(&p);
+}
+
+/* Where the driver has the pointer and which buttons it holds. */
+std::vector<int> pointer()
+{
+    regs r = {};
+    r.ax = 3;
+    int86(0x33, &r);
+    return {r.cx / 8, r.dx / 8, r.bx};
+}
+
+/* One cell of video memory and what a terminal of each kind must show. */
+struct glyphcase {
+    uint8_t ch, attr;
+    const char *glyph;
+    int fg16, bg16;                      /* a 256-colour terminal */
+    int fg8, bg8;                        /* an 8-colour one, bright by bold */
+    bool bold8, blink;
+};
+
+const glyphcase glyphs[] = {
+    {0x01, 0x01, "☺", 4, 0, 4, 0, false, false},       /* DOS blue is ANSI 4 */
+    {0xB3, 0x04, "│", 1, 0, 1, 0, false, false},       /* DOS red is ANSI 1 */
+    {0x41, 0x06, "A", 3, 0, 3, 0, false, false},       /* brown is yellow 3 */
+    {0x41, 0x0E, "A", 11, 0, 3, 0, true, false},       /* yellow: bright brown */
+    {0x7F, 0x1F, "⌂", 15, 4, 7, 4, true, false},       /* white on blue */
+    {0x00, 0x47, " ", 7, 1, 7, 1, false, false},       /* 00h is blank */
+    {0xDB, 0x83, "█", 6, 0, 6, 0, false, true},        /* cyan, blinking */
+    {0x03, 0x25, "♥", 5, 2, 5, 2, false, false},       /* magenta on green */
+    {0xFF, 0x70, " ", 0, 7, 0, 7, false, false},       /* black on light grey */
+    {0x02, 0x08, "☻", 8, 0, 0, 0, true, false},        /* dark grey */
+    {0xCD, 0x79, "═", 12, 7, 4, 7, true, false},       /* light blue on grey */
+    {0x10, 0x0A, "►", 10, 0, 2, 0, true, false},
+    {0x87, 0x0D, "ç", 13, 0, 5, 0, true, false},
+    {0x41, 0x07, "A", 7, 0, 7, 0, false, false},       /* the usual light grey */
+};
+
+class rendering : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(rendering, glyphsandcolours)
+{
+    bool sixteen = std::string(GetParam()) == "xterm-256color";
+    gridscreen();
+    for (size_t i = 0; i < sizeof glyphs / sizeof *glyphs; i++)
+        put((int)i * 2, 3 + (int)i, std::string(1, (char)glyphs[i].ch), glyphs[i].attr);
+    hidecursor();
+    ptyterm t(50, 80, GetParam());
+    termdraw();
+    t.output();
+    for (size_t i = 0; i < sizeof glyphs / sizeof *glyphs; i++) {
+        const glyphcase &g = glyphs[i];
+        const cell &k = t.screen.grid[i * 2][3 + i];
+        SCOPED_TRACE("cell " + std::to_string(i) + ", attribute " + std::to_string(g.attr));
+        EXPECT_EQ(k.ch, g.glyph);
+        EXPECT_EQ(k.fg, sixteen ? g.fg16 : g.fg8);
+        EXPECT_EQ(k.bg, sixteen ? g.bg16 : g.bg8);
+        EXPECT_EQ(k.bold, sixteen ? false : g.bold8);
+        EXPECT_EQ(k.blink, g.blink);
+    }
+    const cell &plain = t.screen.grid[49][79];
+    EXPECT_EQ(plain.ch, " ");
+    EXPECT_EQ(plain.bg, 0) << "the rest of the screen is black, as the adapter's is";
+}
+
+TEST_P(rendering, anunchangedscreenwritesnothing)
+{
+    gridscreen();
+    put(10, 10, "HELLO", 0x1E);
+    hidecursor();
+    ptyterm t(50, 80, GetParam());
+    termdraw();
+    EXPECT_GT(t.output().size(), 100u);
+    termdraw();
+    EXPECT_EQ(t.output(), "");
+    put(10, 12, "X", 0x1E);
+    termdraw();
+    std::string one = t.output();
+    EXPECT_LT(one.size(), 64u) << "one changed cell, not a frame";
+    EXPECT_EQ(t.screen.text(10).substr(10, 5), "HEXLO");
+}
+
+INSTANTIATE_TEST_SUITE_P(terminals, rendering,
+                         ::testing::Values("xterm-256color", "xterm"),
+                         [](const ::testing::TestParamInfo<const char *> &i) {
+                             return std::string(i.param) == "xterm" ? "eightcolours" : "colours256";
+                         });
+
+/* Text on rows 0, 10, 30 and 49, each telling its row. */
+void rowmarks()
+{
+    gridscreen();
+    for (int row : {0, 10, 30, 49})
+        put(row, 0, "row" + std::to_string(row), 0x07);
+}
+
+TEST(window, asmallterminalfollowsthecursor)
+{
+    rowmarks();
+    ptyterm t(24, 80, "xterm-256color");
+    struct step {
+        int cursor;                      /* the adapter's cursor row */
+        int top;                         /* the first row the terminal shows */
+    };
+    const step steps[] = {{0, 0}, {23, 0}, {30, 7}, {49, 26}, {40, 26}, {10, 10}, {0, 0}};
+    for (const step &s : steps) {
+        gotoxy(s.cursor, 5);
+        termdraw();
+        t.output();
+        SCOPED_TRACE("cursor on row " + std::to_string(s.cursor));
+        EXPECT_EQ(renderwindow.top, s.top);
+        for (int row : {0, 10, 30, 49}) {
+            if (row < s.top || row >= s.top + 24)
+                continue;
+            std::string label = "row" + std::to_string(row);
+            EXPECT_EQ(t.screen.text(row - s.top).substr(0, label.size()), label);
+        }
+    }
+}
+
+TEST(window, pointerreportsareoffsetbythewindow)
+{
+    rowmarks();
+    ptyterm t(24, 80, "xterm-256color");
+    gotoxy(49, 0);
+    termdraw();
+    t.output();
+    ASSERT_EQ(renderwindow.top, 26);
+    t.type("\x1b[<0;5;3M");
+    EXPECT_EQ(doskeywaiting(), 0) << "a report alone is no key";
+    EXPECT_EQ(pointer(), (std::vector<int>{4, 28, 1}));
+    t.type("\x1b[<0;5;3m\x1b[<35;80;24M");
+    doskeywaiting();
+    EXPECT_EQ(pointer(), (std::vector<int>{79, 49, 0}));
+}
+
+TEST(window, aresizeredrawsinthenewsize)
+{
+    rowmarks();
+    ptyterm t(24, 80, "xterm-256color");
+    gotoxy(0, 0);
+    termdraw();
+    t.output();
+    EXPECT_EQ(t.screen.text(10).substr(0, 5), "row10");
+    winsize ws = {50, 80, 0, 0};
+    ASSERT_EQ(ioctl(t.master, TIOCSWINSZ, &ws), 0);
+    t.screen.resize(50, 80);
+    raise(SIGWINCH);
+    termdraw();
+    t.output();
+    EXPECT_EQ(renderwindow.rows, 50);
+    EXPECT_EQ(t.screen.text(30).substr(0, 5), "row30");
+    EXPECT_EQ(t.screen.text(49).substr(0, 5), "row49");
+}
+
+TEST(input, keysthroughtheterminal)
+{
+    gridscreen();
+    ptyterm t(50, 80, "xterm-256color");
+    termdraw();
+    t.output();
+    struct keycase {
+        const char *sent;
+        std::vector<int> keys;
+    };
+    const keycase cases[] = {
+        {"\x1b[A", {0, 72}},
+        {"\x1bOP", {0, 59}},
+        {"\x1b", {27}},                  /* lone: after the wait */
+        {"\x03", {3}},                   /* Ctrl-C is a key, not SIGINT */
+        {"\x1c", {28}},                  /* so is Ctrl-\, not SIGQUIT */
+        {"\r", {13}},
+        {"\x7f", {8}},
+        {"q", {'q'}},
+    };
+    for (const keycase &k : cases) {
+        SCOPED_TRACE(k.sent);
+        t.type(k.sent);
+        std::vector<int> got;
+        for (size_t i = 0; i < k.keys.size(); i++)
+            got.push_back(doskeyread());
+        EXPECT_EQ(got, k.keys);
+    }
+    t.type("z");
+    EXPECT_EQ(doskeywaiting(), 1);
+    EXPECT_EQ(doskeyread(), 'z');
+}
+
+bool has(const std::string &s, const std::string &part)
+{
+    return s.find(part) != std::string::npos;
+}
+
+const char *const reportsoff[] = {"\x1b[?1003l", "\x1b[?1006l", "\x1b[?1000l", "\x1b[?1002l"};
+
+/* The user's terminal back: reports off before the main screen, cooked. */
+void expectgiven(const std::string &out, const termios &now)
+{
+    for (const char *off : reportsoff)
+        EXPECT_TRUE(has(out, off)) << "missing " << off + 1;
+    size_t main = out.find("\x1b[?1049l");
+    ASSERT_NE(main, std::string::npos) << "the main screen is not back";
+    EXPECT_LT(out.find("\x1b[?1003l"), main) << "reports must stop before the main screen";
+    EXPECT_TRUE(now.c_lflag & ICANON);
+    EXPECT_TRUE(now.c_lflag & ECHO);
+}
+
+TEST(screens, thegridsetsupthealternatescreenandreports)
+{
+    gridscreen();
+    ptyterm t(50, 80, "xterm-256color");
+    termdraw();
+    std::string out = t.output();
+    EXPECT_TRUE(has(out, "\x1b[?1049h"));
+    EXPECT_TRUE(has(out, "\x1b[?1003h\x1b[?1006h"));
+    termios raw = t.settings();
+    EXPECT_FALSE(raw.c_lflag & (ICANON | ECHO));
+    EXPECT_FALSE(raw.c_iflag & ICRNL) << "Enter must arrive as CR";
+}
+
+TEST(screens, amodesetgivestheuserhisterminal)
+{
+    gridscreen();
+    ptyterm t(50, 80, "xterm-256color");
+    termdraw();
+    t.output();
+    t.type("\x1b[<35;3;3Mq\x1b[<35;4;3M");   /* in flight while reports go off */
+    t.answer();
+    modeset(3);
+    termdraw();
+    expectgiven(t.output(), t.settings());
+    EXPECT_EQ(doskeyread(), 'q') << "a key among the drained reports is kept";
+    termdraw();
+    EXPECT_EQ(t.output(), "") << "a 25-row adapter stays on the user's screen";
+}
+
+TEST(screens, aquickmodesetbetweendrawsstillleaves)
+{
+    gridscreen();
+    ptyterm t(50, 80, "xterm-256color");
+    termdraw();
+    t.output();
+    t.answer();
+    modeset(3);
+    regpack p = {};
+    p.ax = 0x1112;
+    adapterint10(&p);
+    termdraw();
+    std::string out = t.output();
+    size_t left = out.find("\x1b[?1049l"), back = out.rfind("\x1b[?1049h");
+    ASSERT_NE(left, std::string::npos);
+    ASSERT_NE(back, std::string::npos);
+    EXPECT_LT(left, back);
+}
+
+TEST(screens, releaseandreclaim)
+{
+    gridscreen();
+    put(5, 5, "GRID", 0x1F);
+    ptyterm t(50, 80, "xterm-256color");
+    termdraw();
+    t.output();
+    t.answer();
+    termrelease();
+    expectgiven(t.output(), t.settings());
+    termdraw();
+    EXPECT_EQ(t.output(), "") << "a released terminal is the command's";
+    termreclaim();
+    termdraw();
+    std::string out = t.output();
+    EXPECT_TRUE(has(out, "\x1b[?1049h"));
+    EXPECT_TRUE(has(out, "\x1b[?1003h\x1b[?1006h"));
+    EXPECT_EQ(t.screen.text(5).substr(5, 4), "GRID") << "the whole grid drawn again";
+}
+
+TEST(screens, restoreasasignalhandlerdoes)
+{
+    gridscreen();
+    ptyterm t(50, 80, "xterm-256color");
+    termdraw();
+    t.output();
+    t.answer();
+    termrestore();
+    std::string out = t.output();
+    expectgiven(out, t.settings());
+    EXPECT_TRUE(has(out, "\x1b[?25h")) << "the cursor shown again";
+}
+
+/* A child on the terminal showing the grid, ended by a signal: the
+ * terminal is given back, and the child still dies of that signal. */
+class endings : public ::testing::TestWithParam<int> {};
+
+TEST_P(endings, asignalgivestheterminalback)
+{
+    gridscreen();
+    ptyterm t(50, 80, "xterm-256color");
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        rlimit nocore = {0, 0};
+        setrlimit(RLIMIT_CORE, &nocore);
+        termdraw();
+        raise(GetParam());
+        _exit(99);
+    }
+    t.answer();
+    int status;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), GetParam());
+    std::string out = t.output();
+    ASSERT_TRUE(has(out, "\x1b[?1003h"));
+    expectgiven(out.substr(out.find("\x1b[?1003h")), t.settings());
+}
+
+INSTANTIATE_TEST_SUITE_P(signals, endings,
+                         ::testing::Values(SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT),
+                         [](const ::testing::TestParamInfo<int> &i) {
+                             return std::string(sigabbrev_np(i.param));
+                         });
+
+TEST(screens, ctrlzstopswiththeterminalbackandcontinueredraws)
+{
+    gridscreen();
+    put(7, 7, "STOPPED", 0x1F);
+    ptyterm t(50, 80, "xterm-256color");
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setpgid(0, 0);           /* a group of its own can always be stopped */
+        termdraw();
+        raise(SIGTSTP);
+        termdraw();
+        _exit(0);
+    }
+    t.answer();
+    int status;
+    ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    std::string out = t.output();
+    expectgiven(out.substr(out.find("\x1b[?1003h")), t.settings());
+    t.screen.clear();
+    kill(pid, SIGCONT);
+    t.answer();
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    out = t.output();
+    size_t back = out.find("\x1b[?1003h");
+    ASSERT_NE(back, std::string::npos) << "reports on again after SIGCONT";
+    EXPECT_TRUE(has(out, "\x1b[?1049h"));
+    EXPECT_TRUE(has(out.substr(0, out.find("\x1b[?1049l", back)), "STOPPED"));
+}
+
+/* Without a terminal the keys come from standard input, as a pipe gives them. */
+TEST(noterminal, keysfromstandardinput)
+{
+    int saved = dup(0), p[2];
+    ASSERT_EQ(pipe(p), 0);
+    dup2(p[0], 0);
+    close(p[0]);
+    EXPECT_EQ(doskeywaiting(), 0) << "nothing piped yet, and no wait";
+    ASSERT_EQ(write(p[1], "a\x1b[B\n", 5), 5);
+    EXPECT_EQ(doskeywaiting(), 1);
+    std::vector<int> got;
+    for (int i = 0; i < 4; i++)
+        got.push_back(doskeyread());
+    EXPECT_EQ(got, (std::vector<int>{'a', 0, 80, 13}));
+    close(p[1]);
+    EXPECT_EQ(doskeyread(), 27) << "the end of the keys leaves as Escape does";
+    EXPECT_EQ(doskeywaiting(), 1);
+    termdetach();
+    dup2(saved, 0);
+    close(saved);
+}
+
+} // namespace
