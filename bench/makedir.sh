@@ -1,0 +1,21 @@
+#!/bin/sh
+# Makes a directory of 100,000 files for the scan benchmark: several
+# extensions, long and lower-case names that need aliases, a few
+# subdirectories, and a configuration of 100 patterns (the built-in one
+# and 99 lines) of which only the last three match anything.
+set -eu
+dir=${1:?usage: makedir.sh DIR}
+mkdir -p "$dir"
+cd "$dir"
+seq -f "F%06g.TXT" 0 29999 | xargs touch
+seq -f "P%06g.EXE" 0 19999 | xargs touch
+seq -f "D%06g.DAT" 0 19999 | xargs touch
+seq -f "log%06g.log" 0 9999 | xargs touch
+seq -f "a long document name %g.text" 0 9999 | xargs -d '\n' touch
+seq -f "S%06g.C" 0 9949 | xargs touch
+seq -f "SUB%03g" 0 49 | xargs mkdir -p
+{
+    printf '1\n7\n4\n15\n1\n14\nScan benchmark\n%%\n'
+    seq -f "*.Q%02g" 0 95
+    printf '*.DAT\n*.TXT\n*.EXE\n-\n'
+} > korvane.ini

@@ -1,0 +1,111 @@
+/* The scan of one large directory beside `ls -f` of the same directory:
+ * the best of a few runs of each, and their ratio. */
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/browser.h"
+#include "machine/console.h"
+#include "machine/host/pc.h"
+#include "tests/support/support.h"
+
+extern char **environ;
+
+namespace {
+
+typedef std::chrono::steady_clock benchclock;
+
+double since(benchclock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(benchclock::now() - start).count();
+}
+
+/* A file made and removed in the directory changes it, so that the next
+ * scan reads it from the host again instead of from what was read before. */
+void touchdir(const std::string &dir)
+{
+    std::string name = dir + "/.benchtouch";
+    int fd = open(name.c_str(), O_CREAT | O_WRONLY, 0600);
+    if (fd >= 0)
+        close(fd);
+    unlink(name.c_str());
+}
+
+/* One scan of the directory, with the listing read afresh. */
+double timescan(const std::string &dir)
+{
+    touchdir(dir);
+    state.driveletter = 'c';
+    benchclock::time_point start = benchclock::now();
+    scandir();
+    return since(start);
+}
+
+/* One `ls -f` of the directory, process start included, output discarded. */
+double timels(const std::string &dir)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const char *argv[] = {"ls", "-f", dir.c_str(), nullptr};
+    benchclock::time_point start = benchclock::now();
+    pid_t pid;
+    if (posix_spawnp(&pid, "ls", &actions, nullptr, (char **)argv, environ) != 0) {
+        perror("ls");
+        exit(1);
+    }
+    int status;
+    waitpid(pid, &status, 0);
+    double ms = since(start);
+    posix_spawn_file_actions_destroy(&actions);
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 2) {
+        fprintf(stderr, "usage: scandir_bench DIR [REPS]\n");
+        return 2;
+    }
+    char *real = realpath(argv[1], nullptr);
+    if (!real) {
+        perror(argv[1]);
+        return 2;
+    }
+    std::string dir = real;
+    free(real);
+    int reps = argc > 2 ? atoi(argv[2]) : 5;
+
+    resetstate();
+    mapdrives("c=" + dir, dir);
+    adapterpoweron();
+    conmode(gridmode);           /* the waiting message goes to the screen */
+    loadconfig();
+    state.curdrive = 3;
+    state.driveletter = 'c';
+    snprintf(state.path, pathsize, "c:\\");
+
+    double scanbest = 1e30, lsbest = 1e30;
+    for (int i = 0; i < reps; i++) {
+        scanbest = std::min(scanbest, timescan(dir));
+        lsbest = std::min(lsbest, timels(dir));
+    }
+    benchclock::time_point start = benchclock::now();
+    scandir();
+    double cached = since(start);
+
+    printf("directory      %s\n", dir.c_str());
+    printf("patterns       %d, entries listed %d\n", state.patterncount, state.count);
+    printf("scandir        %8.2f ms (best of %d, listing read afresh)\n", scanbest, reps);
+    printf("scandir again  %8.2f ms (directory unchanged)\n", cached);
+    printf("ls -f          %8.2f ms (best of %d, process start included)\n", lsbest, reps);
+    printf("ratio          %8.2f (scandir / ls -f; goal 3 or less)\n", scanbest / lsbest);
+    return 0;
+}
