@@ -63,11 +63,13 @@ struct keys_params {
     int odd;
 };
 
+/* Room left in the key queue. */
 int keysfree(const keys_decoder *d)
 {
     return keysqueuesize - d->queuelen;
 }
 
+/* One DOS key code at the back of the queue; callers made room first. */
 void keyspush(keys_decoder *d, int code)
 {
     d->queue[(d->queuehead + d->queuelen) % keysqueuesize] = (uint8_t)code;

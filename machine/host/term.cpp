@@ -61,6 +61,7 @@ void termwrite(const char *s, size_t n)
     }
 }
 
+/* Milliseconds on a clock no one can set, for waits that must end. */
 long termnow(void)
 {
     timespec t;
@@ -84,6 +85,7 @@ void termdrainraw(void)
         if (n <= 0)
             return;
         for (ssize_t i = 0; i < n; i++) {
+            /* a mismatch starts over, on this byte when it is an ESC */
             matched = buf[i] == statusanswer[matched] ? matched + 1 : buf[i] == '\033';
             if (matched == want)
                 return;
@@ -113,6 +115,7 @@ void termdecode(void)
     }
 }
 
+/* Keys come from the terminal, or from standard input when there is none. */
 int terminputfd(void)
 {
     return ttyfd >= 0 ? ttyfd : 0;
@@ -177,11 +180,15 @@ void terminput(int timeout)
     }
 }
 
+/* From a signal handler: the wait returns, and the flag set is acted on.
+ * A full pipe already holds a wake, so a failed write loses nothing. */
 void termwake(void)
 {
     int saved = errno;
-    if (wakepipe[1] >= 0 && write(wakepipe[1], "", 1) < 0)
-        errno = saved;
+    if (wakepipe[1] >= 0) {
+        ssize_t ignored = write(wakepipe[1], "", 1);
+        (void)ignored;
+    }
     errno = saved;
 }
 
@@ -291,7 +298,6 @@ void termleave(void)
             break;
         termread();
     }
-    termforward();
     decoder.held = 0;
     endwin();
     cursesup = 0;
@@ -327,18 +333,21 @@ void termstop(int)
     errno = saved;
 }
 
+/* SIGWINCH: the next draw takes the new size and draws everything. */
 void termresized(int)
 {
     resized = 1;
     termwake();
 }
 
+/* SIGCONT, also after a stop the program did not see coming (SIGSTOP). */
 void termcontinued(int)
 {
     resumed = 1;
     termwake();
 }
 
+/* One handler, with nothing blocked beyond its own signal. */
 void termhandle(int sig, void (*handler)(int), int flags)
 {
     struct sigaction act = {};
@@ -348,6 +357,8 @@ void termhandle(int sig, void (*handler)(int), int flags)
     sigaction(sig, &act, nullptr);
 }
 
+/* Every ending a signal brings gives the terminal back first; a crash
+ * too. Ctrl-Z, resizes and continuing are acted on in the waits. */
 void termsignals(void)
 {
     static const int fatal[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT,
@@ -370,6 +381,8 @@ void termlocale(void)
 
 } // namespace
 
+/* A terminal to draw on and read from; anything else means there is none
+ * and keys come from standard input. */
 void termattach(int fd)
 {
     if (fd < 0)
@@ -409,11 +422,14 @@ void termdetach(void)
     ended = 0;
 }
 
+/* /dev/tty, so that standard output may go anywhere. */
 void termstart(void)
 {
     termattach(open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
 }
 
+/* The grid taken down with nothing but write, poll, read and tcsetattr,
+ * so that signal handlers and the exit service can call it. */
 void termrestore(void)
 {
     if (ttyfd < 0 || !gridup)
@@ -440,6 +456,8 @@ void termreclaim(void)
     released = 0;
 }
 
+/* At each wait: the screen the adapter asks for (the grid, or the user's
+ * own after a mode set or with 25 rows), then what changed on it. */
 void termdraw(void)
 {
     if (ttyfd < 0)
@@ -467,6 +485,8 @@ void termdraw(void)
         renderframe();
 }
 
+/* The event loop asks this on every pass: it blocks until something comes
+ * (briefly while a button is held, so the held button repeats). */
 int doskeywaiting(void)
 {
     termdraw();
@@ -477,6 +497,7 @@ int doskeywaiting(void)
     return keyswaiting(&decoder) || ended;
 }
 
+/* Blocks until a key; at the end of input every key is Escape. */
 int doskeyread(void)
 {
     termdraw();
@@ -487,6 +508,7 @@ int doskeyread(void)
     return keyswaiting(&decoder) ? keysread(&decoder) : 27;
 }
 
+/* Sleeps while keys and pointer reports keep being collected. */
 void doswait(unsigned ms)
 {
     termdraw();
