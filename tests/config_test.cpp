@@ -1,6 +1,5 @@
-/* The configuration reader over a real file in a scratch directory: colours,
- * sections, patterns and templates as read, the limits, files that end early
- * or hold odd lines, and the missing file that ends the program. */
+/* The configuration reader over real files in scratch directories, case by
+ * case: what each kind of file leaves in the state, and a missing file. */
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -26,6 +25,7 @@ std::string head(const std::string &colours = "1\n7\n4\n15\n1\n14\n")
     return colours + title;
 }
 
+/* A run of one character, for lines of a given length. */
 std::string repeat(char c, int n)
 {
     return std::string(n, c);
@@ -57,6 +57,7 @@ struct configcase {
     std::vector<int> colors;
     patternlist patterns;                    /* after the built-in *.-O- */
     std::map<int, std::string> templates;    /* every other section stays empty */
+    bool nofile = false;                     /* no file at all: the program ends */
 };
 
 std::vector<configcase> configcases()
@@ -108,6 +109,7 @@ std::vector<configcase> configcases()
         {"end of file before the end line", head() + "%\n*.EXE\ntype %\n*.TXT", example,
          {{"*.EXE", 1}, {"*.TXT", 2}}, {{1, "%\n"}, {2, "type %\n"}}},
         {"an empty file", "", {0, 2, 4, 15, 1, 15}, {}, {}},
+        {"no file: the message and status 1", "", {}, {}, {}, true},
     };
 
     configcase twenty = {"twenty sections and one more",
@@ -134,14 +136,37 @@ uint8_t clearattribute()
     return (uint8_t)(vga.cells[0] >> 8);
 }
 
+/* The child's side of the missing file: standard output into a file. */
+std::string missingout;
+
+void loadwithoutfile()
+{
+    int fd = open(missingout.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, 1);
+    loadconfig();
+}
+
+/* Without the file the program ends, so the reader runs in a child. */
+void expectmissing(const scratchdir &dir)
+{
+    missingout = dir.host("out.txt");
+    EXPECT_EQ(exitstatusof(loadwithoutfile), 1);
+    EXPECT_EQ(dir.read("out.txt"), "\nERROR: Can't find KORVANE.INI\n");
+}
+
 TEST(Config, ReadsEachKindOfFile)
 {
     for (const configcase &c : configcases()) {
         SCOPED_TRACE(c.what);
         scratchdir dir;
-        dir.write("korvane.ini", c.file);
+        if (!c.nofile)
+            dir.write("korvane.ini", c.file);
         resetstate();
         mapdrives("c=" + dir.path, dir.path);
+        if (c.nofile) {
+            expectmissing(dir);
+            continue;
+        }
         adapterpoweron();
         concolor(7);
         conbackground(0);
@@ -164,28 +189,6 @@ TEST(Config, ReadsEachKindOfFile)
         uint8_t resting = (uint8_t)(((c.colors[0] & 7) << 4) | (c.colors[1] & 0x8F));
         EXPECT_EQ(clearattribute(), resting);
     }
-}
-
-/* The child's side of the missing-file case: standard output into a file. */
-std::string missingout;
-
-void loadwithoutfile()
-{
-    int fd = open(missingout.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(fd, 1);
-    loadconfig();
-}
-
-TEST(Config, MissingFileEndsWithStatus1AndItsMessage)
-{
-    scratchdir dir;
-    dir.mkdir("empty");
-    resetstate();
-    mapdrives("c=" + dir.path, dir.host("empty"));
-    missingout = dir.host("out.txt");
-
-    EXPECT_EQ(exitstatusof(loadwithoutfile), 1);
-    EXPECT_EQ(dir.read("out.txt"), "\nERROR: Can't find KORVANE.INI\n");
 }
 
 } // namespace
