@@ -1,8 +1,6 @@
 #!/bin/sh
-# Makes a directory of 100,000 files for the scan benchmark: several
-# extensions, long and lower-case names that need aliases, a few
-# subdirectories, and a configuration of 100 patterns (the built-in one
-# and 99 lines) of which only the last three match anything.
+# Makes the scan benchmark's directory: 100,000 files of several extensions, some
+# needing aliases, 50 subdirectories, and 100 patterns of which 3 match anything.
 set -eu
 dir=${1:?usage: makedir.sh DIR}
 mkdir -p "$dir"

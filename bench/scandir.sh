@@ -1,7 +1,6 @@
 #!/bin/sh
-# Times the scan of a 100,000-file directory beside `ls -f` of the same
-# directory, in one run, and prints the ratio. BUILD names the build
-# directory (default build/); DIR the test directory (made when missing).
+# Times the scan of a 100,000-file directory beside `ls -f` of it and prints the
+# ratio. BUILD: build directory (default build/); DIR: made when missing.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$root/build}

@@ -20,6 +20,7 @@ namespace {
 
 typedef std::chrono::steady_clock benchclock;
 
+/* Milliseconds from start to now. */
 double since(benchclock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(benchclock::now() - start).count();

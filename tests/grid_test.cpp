@@ -20,11 +20,13 @@ enum : uint8_t {
     dirattr = 0x56,
 };
 
+/* A cell by 1-based console column and row. */
 uint16_t cell(int column, int row)
 {
     return vga.cells[(row - 1) * vgacolumns + (column - 1)];
 }
 
+/* The characters of n cells from a 1-based place. */
 std::string text(int column, int row, int n)
 {
     std::string s;
@@ -33,6 +35,7 @@ std::string text(int column, int row, int n)
     return s;
 }
 
+/* The attribute of one cell. */
 uint8_t attrat(int column, int row)
 {
     return (uint8_t)(cell(column, row) >> 8);
@@ -56,6 +59,7 @@ uint8_t entryattr(int i)
     return a;
 }
 
+/* The attribute an entry at rest has for its mark. */
 uint8_t stateattr(int mark)
 {
     return mark == 1 ? markedattr : mark == -1 ? dirattr : restattr;

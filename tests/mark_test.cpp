@@ -27,6 +27,7 @@ uint8_t entryattr(int i)
     return (uint8_t)(vga.cells[(i % 50) * vgacolumns + (i / 50) * 13] >> 8);
 }
 
+/* The first character shown at entry i's place. */
 char entrychar(int i)
 {
     return (char)(vga.cells[(i % 50) * vgacolumns + (i / 50) * 13] & 0xFF);
@@ -58,6 +59,7 @@ protected:
             state.mark[d] = -1;
     }
 
+    /* The marks of the table's entries. */
     std::vector<int> marks()
     {
         return std::vector<int>(state.mark, state.mark + state.count);

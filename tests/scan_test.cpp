@@ -1,7 +1,5 @@
-/* The directory scan and navigation over real host directories mapped as
- * drives: order, the "." and ".." rules, patterns and their duplicates,
- * drive changes and refusals, the table limits and a path that would
- * grow past its end. */
+/* The scan and navigation over real host directories mapped as drives:
+ * order, dot rules, duplicates, drive changes, limits, a path at its end. */
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -53,6 +51,7 @@ void startbrowsing()
     snprintf(state.path, pathsize, "%c:\\%s%s", state.driveletter, dir, dir[0] ? "\\" : "");
 }
 
+/* Where a name stands in the table, or -1. */
 int indexof(const char *name)
 {
     for (int i = 0; i < state.count; i++)
