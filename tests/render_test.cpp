@@ -547,6 +547,21 @@ TEST(window, pointerreportsareoffsetbythewindow)
     EXPECT_EQ(pointer(), (std::vector<int>{79, 49, 0}));
 }
 
+TEST(window, reportsarecollectedwhilethewaitsleeps)
+{
+    gridscreen();
+    ptyterm t(50, 80, "xterm-256color");
+    termdraw();
+    t.output();
+    t.type("\x1b[<2;7;9Mk");
+    doswait(100);
+    EXPECT_EQ(pointer(), (std::vector<int>{6, 8, 2})) << "no key call came between";
+    EXPECT_EQ(doskeyread(), 'k');
+    t.type("\x1b[<2;7;9m");
+    doswait(100);
+    EXPECT_EQ(pointer()[2], 0);
+}
+
 TEST(window, aresizeredrawsinthenewsize)
 {
     rowmarks();
@@ -762,6 +777,19 @@ TEST(screens, ctrlzstopswiththeterminalbackandcontinueredraws)
     ASSERT_NE(back, std::string::npos) << "reports on again after SIGCONT";
     EXPECT_TRUE(has(out, "\x1b[?1049h"));
     EXPECT_TRUE(has(out.substr(0, out.find("\x1b[?1049l", back)), "STOPPED"));
+}
+
+TEST(screens, aterminalncursesdoesnotknowisnoterminal)
+{
+    gridscreen();
+    ptyterm t(50, 80, "no-such-terminal");
+    termdraw();
+    EXPECT_EQ(t.output(), "");
+    regs r = {};
+    r.ax = 0x21;
+    int86(0x33, &r);
+    EXPECT_EQ(r.ax, 0x21) << "no reports can be had: the driver is absent";
+    EXPECT_TRUE(t.settings().c_lflag & ICANON);
 }
 
 /* Without a terminal the keys come from standard input, as a pipe gives them. */
