@@ -69,10 +69,11 @@ class Pane:
 
     def cells(self):
         """The screen as rows of (character, foreground, background, bold)."""
-        raw = self.tmux("capture-pane", "-p", "-e", "-t", "t")
+        raw = self.tmux("capture-pane", "-p", "-e", "-N", "-t", "t")
         rows = []
+        # capture-pane sends only changes: colours carry over from line to line
+        fg, bg, bold = None, None, False
         for line in raw.split("\n")[: self.rows]:
-            fg, bg, bold = None, None, False
             row = []
             pos = 0
             for m in SGR.finditer(line):
