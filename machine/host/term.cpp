@@ -38,6 +38,7 @@ termios rawmode;                 /* ours while the grid is shown */
 SCREEN *cursesscreen;            /* ncurses, made the first time the grid is shown */
 int cursesup;                    /* ncurses is between a refresh and endwin */
 volatile sig_atomic_t gridup;    /* raw, alternate screen, reports on */
+int reportson;                   /* pointer reports go to the driver */
 int released;                    /* a command holds the terminal */
 uint32_t seenmodesets;           /* the adapter's mode sets already acted on */
 int wakepipe[2] = {-1, -1};      /* signal handlers wake a wait through it */
@@ -100,7 +101,7 @@ void termforward(void)
 {
     keys_event e;
     while (keysevent(&decoder, &e))
-        if (gridup)
+        if (reportson)
             mousedriverevent(e.column + renderwindow.left, e.row + renderwindow.top, e.buttons);
 }
 
@@ -269,14 +270,15 @@ void termenter(void)
     }
     if (!termcurses())
         return;
+    gridup = 1;                  /* from here on a signal must take it all down */
     tcsetattr(ttyfd, TCSANOW, &rawmode);
     def_prog_mode();
     termsize();
     termwrite(reportingon, sizeof reportingon - 1);
     mousedriverreporting(1);
+    reportson = 1;
     renderinvalidate();
     cursesup = 1;
-    gridup = 1;
 }
 
 /* The user's terminal as it was, in the reverse order of setting up:
@@ -288,13 +290,16 @@ void termleave(void)
         return;
     termwrite(reportingoff, sizeof reportingoff - 1);
     mousedriverreporting(0);
-    gridup = 0;
+    reportson = 0;
     uint32_t answers = decoder.answers;
     long until = termnow() + termanswerwait;
     for (long left = termanswerwait; left > 0 && decoder.answers == answers && !ended;
          left = until - termnow()) {
         pollfd p = {ttyfd, POLLIN, 0};
-        if (poll(&p, 1, (int)left) <= 0)
+        int r = poll(&p, 1, (int)left);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
             break;
         termread();
     }
@@ -302,6 +307,7 @@ void termleave(void)
     endwin();
     cursesup = 0;
     tcsetattr(ttyfd, TCSANOW, &original);
+    gridup = 0;
 }
 
 /* Puts the terminal back, then lets the signal do what it does by default. */
@@ -462,9 +468,11 @@ void termdraw(void)
 {
     if (ttyfd < 0)
         return;
-    if (resumed) {
+    if (resumed) {               /* whatever the terminal was left as, set it up anew */
         resumed = 0;
-        gridup = 0;              /* whatever the terminal was left as, set it up anew */
+        gridup = 0;
+        reportson = 0;
+        mousedriverreporting(0);
     }
     if (vga.modesets != seenmodesets) {
         seenmodesets = vga.modesets;
