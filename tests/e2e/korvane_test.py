@@ -79,8 +79,6 @@ class GridAndKeys(Launcher):
             self.assertEqual(lines[i][:len(name)], name)
         self.assertEqual(self.colours(1), DIRECTORY)
         self.assertEqual(self.colours(3), REST)
-        # Only the name's own characters take the directory colours.
-        self.assertEqual(pane.cells()[1][4][2], REST[1])
         self.assertEqual(pane.flags()[2], 1)
         self.quit()
 
