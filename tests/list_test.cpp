@@ -224,6 +224,9 @@ TEST_F(List, InsertWritesTheListBackWhole)
     EXPECT_EQ(files(), std::vector<std::string>{"FAVS.-O-"});
     openonly("FAVS.-O-");
     EXPECT_EQ(entries(), before);
+    fs::remove(c.host("FAVS.-O-"));
+    savelist();
+    EXPECT_EQ(c.read("FAVS.-O-"), text) << "a list gone from the disk is made again";
 }
 
 struct savecase {
