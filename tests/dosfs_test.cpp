@@ -276,6 +276,15 @@ TEST(DosfsNames, CaseTwinsBothTakeAliases)
     EXPECT_EQ(hostpath("README.TXT"), s.host("README.TXT"));
     EXPECT_EQ(hostpath("Readme.txt"), s.host("Readme.txt"));
     EXPECT_EQ(dosopen("Readme.txt", openread), -1);
+
+    /* aliased twins move to where their aliases sort: "A" stood before "A.TXT" */
+    s.write("a", "");
+    s.write("A", "");
+    s.write("a.txt", "");
+    all = names("*.*", 0x11);
+    EXPECT_EQ(all.size(), 6u);
+    EXPECT_TRUE(std::is_sorted(all.begin(), all.end())) << ::testing::PrintToString(all);
+    EXPECT_EQ(all[0], "A.TXT");
 }
 
 TEST(DosfsNames, AliasDependsOnTheNameAlone)
@@ -354,6 +363,14 @@ TEST(DosfsFind, AttributeMasks)
     ASSERT_LT(sockpath.size(), sizeof addr.sun_path);
     strcpy(addr.sun_path, sockpath.c_str());
     ASSERT_EQ(bind(sock, (sockaddr *)&addr, sizeof addr), 0);
+    /* times to read back in DOS form from local time; 1980 at the earliest */
+    struct tm when = {};
+    when.tm_year = 2024 - 1900, when.tm_mon = 2, when.tm_mday = 5;
+    when.tm_hour = 14, when.tm_min = 30, when.tm_sec = 21, when.tm_isdst = -1;
+    timespec times[2] = {{mktime(&when), 0}, {mktime(&when), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, s.host("sub/plain.txt").c_str(), times, 0), 0);
+    times[0].tv_sec = times[1].tv_sec = 86400 * 365;
+    ASSERT_EQ(utimensat(AT_FDCWD, s.host("sub/ro.txt").c_str(), times, 0), 0);
     mapdrives("c=" + s.path, s.path);
 
     std::vector<found> dirs = findall("c:\\SUB\\*.*", 0x11);
@@ -365,6 +382,17 @@ TEST(DosfsFind, AttributeMasks)
     EXPECT_EQ(names("c:\\SUB\\*.*", 0x01),
               (std::vector<std::string>{"LINK.TXT", "PLAIN.TXT", "RO.TXT"}));
     EXPECT_EQ(findall("c:\\SUB\\PLAIN.TXT", 0x01).at(0).attr, 0);
+
+    findrec r;                                     /* size, date and time */
+    ASSERT_EQ(dosfindfirst("c:\\SUB\\*.TXT", &r, 0x01), 0);   /* LINK.TXT: plain.txt's */
+    EXPECT_EQ(r.size, 5u);
+    EXPECT_EQ(r.date, (44 << 9) | (3 << 5) | 5);
+    EXPECT_EQ(r.time, (14 << 11) | (30 << 5) | 10);
+    ASSERT_EQ(dosfindnext(&r), 0);
+    ASSERT_EQ(dosfindnext(&r), 0);
+    EXPECT_STREQ(r.name, "RO.TXT");
+    EXPECT_EQ(r.size, 0u);
+    EXPECT_EQ(r.date, (1 << 5) | 1);
 
     /* what the grid never sees is still there for a mask that asks */
     std::vector<found> everything = findall("c:\\SUB\\*.*", 0x16);
@@ -509,12 +537,13 @@ TEST(DosfsFind, SearchGoesOnAfterItsListingIsDropped)
     EXPECT_STREQ(r.name, "B");
     for (int i = 0; i < 6; i++)
         EXPECT_EQ(names("c:\\OTHER" + std::to_string(i) + "\\*.*", 0x01).size(), 1u);
-    s.write("main/bb", "");
+    for (const char *n : {"aa", "ab", "bb"})
+        s.write(std::string("main/") + n, "");
     unlink(s.host("main/c").c_str());
     std::vector<std::string> rest;
     while (dosfindnext(&r) == 0)
         rest.push_back(r.name);
-    EXPECT_EQ(rest, (std::vector<std::string>{"BB", "D"}));
+    EXPECT_EQ(rest, (std::vector<std::string>{"BB", "D"}));   /* none twice, none lost */
     EXPECT_EQ(dosfindnext(&r), -1);
 }
 
