@@ -335,3 +335,20 @@ TEST_F(mousedrv, SettingsReadBack)
 }
 
 } // namespace
+
+/* Reports come in batches: a click that went up before the program looked
+ * shows as held for one status read, and a report not yet read is known. */
+TEST_F(mousedrv, ClickBetweenTwoReadsIsSeenOnce)
+{
+    EXPECT_EQ(buttonsdown(), 0);
+    EXPECT_FALSE(mousedriverunread());
+    mousedriverevent(4, 4, left);
+    mousedriverevent(4, 4, 0);
+    EXPECT_TRUE(mousedriverunread());
+    EXPECT_EQ(buttonsdown(), left);
+    EXPECT_FALSE(mousedriverunread());
+    EXPECT_EQ(buttonsdown(), 0);
+    mousedriverevent(4, 4, right);
+    mousedriverreporting(0);                 /* the grid left: nothing stays held */
+    EXPECT_EQ(buttonsdown(), 0);
+}

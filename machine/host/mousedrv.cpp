@@ -45,6 +45,8 @@ driverrecord drv;
 int attached;                    /* mouse reports can be had: the driver is there */
 int reporting;                   /* the terminal sends reports now */
 int held;                        /* button bits down, as last reported */
+int unread;                      /* a report came since the last status read */
+int latched;                     /* went down since the last status read */
 int havecell;                    /* a report came since the driver was loaded */
 int lastcolumn, lastrow;         /* the cell of that report */
 
@@ -126,6 +128,7 @@ void drvbuttons(int now)
         log->x = drv.x;
         log->y = drv.y;
     }
+    latched |= now & ~held;
     held = now;
 }
 
@@ -204,7 +207,11 @@ void mousedriverint33(regs *r, sregs *s)
         r->bx = mousedriversetup.resetbx;
         break;
     case 0x03:
-        r->bx = (uint16_t)held;
+        /* A click that came and went between two reads (reports arrive in
+         * batches on the host) still shows once as held. */
+        unread = 0;
+        r->bx = (uint16_t)(held | latched);
+        latched = 0;
         r->cx = (uint16_t)drv.x;
         r->dx = (uint16_t)drv.y;
         break;
@@ -309,6 +316,7 @@ void mousedriverevent(int column, int row, int buttons)
         drvplace((long)column * cellunits, (long)row * cellunits);
     }
     drvbuttons(buttons & buttonbits);
+    unread = 1;
     havecell = 1;
     lastcolumn = column;
     lastrow = row;
@@ -321,24 +329,33 @@ void mousedriverattach(int available)
     if (available && !attached) {
         memset(&drv, 0, sizeof drv);
         drvreset(1);
-        held = 0;
+        held = latched = 0;
         havecell = 0;
     }
     attached = available != 0;
     if (!attached)
-        held = 0;
+        held = latched = 0;
 }
 
 /* Without reports no release could ever arrive, so the buttons go up now. */
 void mousedriverreporting(int on)
 {
     reporting = on != 0;
-    if (!reporting)
+    if (!reporting) {
         drvbuttons(0);
+        latched = 0;
+    }
 }
 
 /* For the terminal's wait: a held button is what makes it poll on a timeout. */
 int mousedriverbuttons(void)
 {
     return held;
+}
+
+/* For the terminal's wait: a report the program has not read yet must not
+ * wait behind the next input, or the pointer would seem stuck. */
+int mousedriverunread(void)
+{
+    return unread;
 }

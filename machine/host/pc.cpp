@@ -133,6 +133,8 @@ static void dispatch(uint8_t intno, regs *r, sregs *s)
         break;
     }
     case 0x33:
+        if (r->ax == 3 && mousedriverbuttons())
+            termpump();
         mousedriverint33(r, s);
         break;
     default:                      /* nothing behind the vector: registers unchanged */

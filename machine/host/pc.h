@@ -56,6 +56,7 @@ struct mousedriver_setup {
 };
 extern mousedriver_setup mousedriversetup;
 int mousedriverbuttons(void);            /* bits held now */
+int mousedriverunread(void);             /* a report since the last status read */
 /* How often each function 00h..21h was raised while the driver was there. */
 enum { mousedriverfunctions = 0x22 };
 extern uint32_t mousedrivercalls[mousedriverfunctions];
@@ -72,5 +73,6 @@ void termrestore(void);                  /* async-signal-safe teardown */
 void termrelease(void);                  /* hand the terminal to a command */
 void termreclaim(void);                  /* and take it back */
 void termdraw(void);                     /* draw what changed */
+void termpump(void);                     /* take in input while a button is held */
 
 #endif

@@ -500,9 +500,18 @@ int doskeywaiting(void)
     termdraw();
     if (keyswaiting(&decoder) || ended)
         return 1;
-    int timeout = ttyfd < 0 ? 0 : mousedriverbuttons() ? termheldwait : -1;
+    int timeout = ttyfd < 0 || mousedriverunread() ? 0 : mousedriverbuttons() ? termheldwait : -1;
     terminput(timeout);
     return keyswaiting(&decoder) || ended;
+}
+
+/* The waits for released buttons spin on the driver's status: while a
+ * button is held, each status read also looks, briefly, at the terminal,
+ * so the release can arrive and the spin does not burn the processor. */
+void termpump(void)
+{
+    termdraw();
+    terminput(ttyfd < 0 ? 0 : termheldwait);
 }
 
 /* Blocks until a key; at the end of input every key is Escape. */
