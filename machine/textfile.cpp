@@ -3,12 +3,12 @@
 #include "machine/textfile.h"
 #include "machine/seam.h"
 
-static textfile streams[textstreams] = {{-1}, {-1}, {-1}, {-1}};
+static textfile streams[textstreams];
 
 static textfile *freestream(void)
 {
     for (textfile &f : streams)
-        if (f.handle < 0)
+        if (!f.open)
             return &f;
     return nullptr;
 }
@@ -43,6 +43,7 @@ textfile *textopen(const char *name, const char *mode)
     }
     if (h < 0)
         return nullptr;
+    f->open = 1;
     f->handle = (int16_t)h;
     f->writing = (uint8_t)writing;
     f->ended = 0;
@@ -129,19 +130,19 @@ int textputs(const char *s, textfile *f)
 
 int textclose(textfile *f)
 {
-    if (!f || f->handle < 0)
+    if (!f || !f->open)
         return -1;
     int result = textflush(f);
     if (dosclose(f->handle) < 0)
         result = -1;
-    f->handle = -1;
+    f->open = 0;
     return result;
 }
 
 void endprogram(int status)
 {
     for (textfile &f : streams)
-        if (f.handle >= 0)
+        if (f.open)
             textclose(&f);
     dosexit(status);
 }

@@ -8,7 +8,8 @@
 enum { textbufsize = 512, textstreams = 4 };
 
 struct textfile {
-    int16_t handle;              /* DOS handle, -1 while the slot is free */
+    uint8_t open;                /* 1 while the slot holds a stream */
+    int16_t handle;              /* its DOS handle */
     uint8_t writing;             /* 1 for "wt" and "a+t" */
     uint8_t ended;               /* a read met the end or a 1Ah */
     uint16_t pos, len;           /* read position and fill of buf */
