@@ -3,7 +3,6 @@
 #include "machine/host/dosfs.h"
 #include "machine/host/pc.h"
 
-#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -133,23 +132,27 @@ void dosfsstart(void)
             return;
         }
     }
+    /* every letter from D: taken: the closest drive at its root, or the first */
     if (best < 0)
         for (best = 0; dosfsdrive[best].root.empty(); best++)
             ;
     dosfscurrent = best;
 }
 
+/* The current drive, 0-based. */
 int dosgetdrive(void)
 {
     return dosfscurrent;
 }
 
+/* A letter with no directory behind it is refused; the caller reads back. */
 void dossetdrive(int drive)
 {
     if (drive >= 0 && drive < dosfsdrives && !dosfsdrive[drive].root.empty())
         dosfscurrent = drive;
 }
 
+/* Only the start drive has a current directory below its root. */
 int dosgetcwd(int drive, char *buf)
 {
     int d = drive == 0 ? dosfscurrent : drive - 1;

@@ -1,7 +1,7 @@
 /* Find first and find next over the kept listings: DOS attribute masks and
  * wildcards, with the search's own state in the record as DOS keeps it. */
 #include "machine/host/dosfs.h"
-#include "machine/host/pc.h"
+#include "machine/seam.h"
 
 #include <string.h>
 #include <time.h>
@@ -33,6 +33,8 @@ struct dosfs_state {
 };
 static_assert(1 + 1 + 4 + 4 + dosfsfcbsize == sizeof findrec().reserved);
 
+/* The state into the record and back, byte by byte: the record has no
+ * alignment to lean on. */
 void dosfssave(findrec *r, const dosfs_state &s)
 {
     uint8_t *p = r->reserved;
@@ -76,6 +78,7 @@ void dosfsrange(const dosfs_listing *l, const char *tmpl, size_t *lo, size_t *hi
           l->byext.begin();
 }
 
+/* The entry at a position of the walk dosfsrange gives. */
 const dosfs_entry &dosfsat(const dosfs_listing *l, const char *tmpl, size_t pos)
 {
     return l->entries[dosfsindexed(tmpl) ? (uint32_t)l->byext[pos] : pos];
@@ -163,6 +166,8 @@ uint8_t dosfssearchof(const std::string &dir, int root)
 
 } // namespace
 
+/* The pattern's directory part is resolved like any path, its last part is
+ * the wildcard; a failed search leaves a record find next ends at once. */
 int dosfindfirst(const char *pattern, findrec *r, int attrmask)
 {
     dosfs_state s = {};
@@ -188,6 +193,8 @@ int dosfindfirst(const char *pattern, findrec *r, int attrmask)
     return dosfsadvance(r, l, &s, p.parts.empty());
 }
 
+/* Goes on in the listing the search began in while it is kept, else in the
+ * directory read afresh. */
 int dosfindnext(findrec *r)
 {
     dosfs_state s;

@@ -46,6 +46,7 @@ int dosfsgive(int fd)
     return -1;
 }
 
+/* The descriptor behind a handle; -1 for a handle not open. */
 int dosfshostfd(int handle)
 {
     return handle >= 0 && handle < dosfshandles ? dosfsfd[handle] : -1;
@@ -71,6 +72,8 @@ std::string dosfslinktarget(std::string path)
 
 } // namespace
 
+/* Opens an existing file; no mode truncates. Descriptors never pass to the
+ * commands the program runs. */
 int dosopen(const char *name, int mode)
 {
     static const int flags[] = {O_RDONLY, O_WRONLY, O_RDWR};
@@ -80,6 +83,7 @@ int dosopen(const char *name, int mode)
     return dosfsgive(open(host.c_str(), flags[mode] | O_CLOEXEC));
 }
 
+/* Creates or empties a file, read and write, 0666 less the umask. */
 int doscreate(const char *name)
 {
     std::string host;
@@ -88,6 +92,7 @@ int doscreate(const char *name)
     return dosfsgive(open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
 }
 
+/* One read: what is there up to n bytes, 0 at the end. */
 int dosread(int handle, void *buf, uint16_t n)
 {
     int fd = dosfshostfd(handle);
@@ -123,6 +128,7 @@ int doswrite(int handle, const void *buf, uint16_t n)
     return n;
 }
 
+/* To the end, for appending; -1 past what the 32-bit offset holds. */
 int32_t dosseekend(int handle)
 {
     int fd = dosfshostfd(handle);
@@ -156,6 +162,7 @@ int dosrename(const char *from, const char *to)
     return rename(source.c_str(), dest.c_str()) == 0 ? 0 : -1;
 }
 
+/* Unlinks a file; a directory is refused, as DOS refuses it. */
 int dosdelete(const char *name)
 {
     std::string host;

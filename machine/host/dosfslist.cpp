@@ -11,6 +11,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <algorithm>
+#include <system_error>
 #include <thread>
 
 unsigned dosfsreads;
@@ -39,6 +40,7 @@ struct dosfs_who {
     gid_t groups[dosfsgroupsmax];
 };
 
+/* A time in nanoseconds, to compare and subtract in one step. */
 int64_t dosfsns(const timespec &t)
 {
     return (int64_t)t.tv_sec * 1000000000 + t.tv_nsec;
@@ -137,6 +139,8 @@ int dosfsread(dosfs_listing *l, const std::string &dir)
     return 0;
 }
 
+/* Whether the mode bits let this process write: root may write whatever has
+ * a write bit at all, so a file nobody may write still shows read-only. */
 int dosfswritable(const struct stat &st, const dosfs_who &who)
 {
     if (who.uid == 0)
@@ -179,7 +183,7 @@ void dosfsstatrange(dosfs_listing *l, int fd, int readonlyfs, const dosfs_who *w
 dosfs_listing *dosfslist(const std::string &dir)
 {
     struct stat st;
-    if (stat(dir.c_str(), &st) != 0)
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return nullptr;
     dosfs_listing *l = nullptr;
     for (dosfs_listing &s : dosfsslot)
@@ -241,11 +245,17 @@ void dosfsattributes(dosfs_listing *l)
         sigfillset(&all);
         pthread_sigmask(SIG_BLOCK, &all, &old);
         std::vector<std::thread> threads;
-        for (size_t w = 1; w < workers; w++)
-            threads.emplace_back(dosfsstatrange, l, fd, readonlyfs, &who, n * w / workers,
-                                 n * (w + 1) / workers);
+        size_t spawned = 1;
+        try {
+            for (; spawned < workers; spawned++)
+                threads.emplace_back(dosfsstatrange, l, fd, readonlyfs, &who,
+                                     n * spawned / workers, n * (spawned + 1) / workers);
+        } catch (const std::system_error &) {
+            /* no thread to be had: this one does the rest */
+        }
         pthread_sigmask(SIG_SETMASK, &old, nullptr);
         dosfsstatrange(l, fd, readonlyfs, &who, 0, n / workers);
+        dosfsstatrange(l, fd, readonlyfs, &who, n * spawned / workers, n);
         for (std::thread &t : threads)
             t.join();
     }

@@ -23,6 +23,7 @@ int dosfsplain(char c)
            c == '-' || c == '_';
 }
 
+/* The characters an alias takes from a host name. */
 int dosfsalnum(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');

@@ -9,11 +9,13 @@
 
 namespace {
 
+/* DOS takes either slash between names. */
 int dosfssep(char c)
 {
     return c == '\\' || c == '/';
 }
 
+/* Whether a host name is there, a link to nothing included. */
 int dosfsexists(const std::string &path)
 {
     struct stat st;
@@ -103,6 +105,7 @@ std::string dosfsunder(const std::string &root, const std::vector<std::string> &
     return s;
 }
 
+/* The host path of a place. */
 std::string dosfsjoin(const dosfs_place &p)
 {
     return dosfsunder(dosfsdrive[p.drive].root, p.parts);
@@ -172,6 +175,7 @@ int dosfsshownof(const std::string &dir, const std::string &host, char *shown)
     return -1;
 }
 
+/* For the command processor: a DOS path as the host path to quote. */
 int dosfshostpath(const char *dospath, char *out, size_t outsize)
 {
     dosfs_place p;
