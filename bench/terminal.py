@@ -111,6 +111,22 @@ def environment(extra):
     return env
 
 
+def fullgrid(build):
+    """Bytes of the first grid of a full table: 300 entries, every cell used."""
+    folder = tempfile.mkdtemp(prefix="korvane-bench-full-")
+    try:
+        shutil.copy(os.path.join(TOP, "demo", "korvane.ini"), folder)
+        for i in range(300):
+            open(os.path.join(folder, "FILE%04d.TXT" % i), "w").close()
+        p = Program([os.path.join(build, "korvane")], folder,
+                    environment({"DOSDRIVES": "c=/;d=" + folder}))
+        _, size = p.until(b"FILE0299")
+        p.stop()
+        return size
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def measure(name, argv, cwd, env, needle, down=b"\x1b[B"):
     p = Program(argv, cwd, env)
     first, firstbytes = p.until(needle)
@@ -127,19 +143,20 @@ def measure(name, argv, cwd, env, needle, down=b"\x1b[B"):
 
 
 def main():
-    build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(TOP, "build")
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(TOP, "build"))
     copy = democopy()
     try:
         results = [measure("korvane", [os.path.join(build, "korvane")], copy,
                            environment({"DOSDRIVES": "c=/;d=" + copy}), b"SCRIPTS")]
         if shutil.which("nnn"):
-            results.append(measure("nnn", ["nnn", "-d"], copy,
+            results.append(measure("nnn", ["nnn", "-d", copy], copy,
                                    environment({"NNN_OPTS": ""}), b"SCRIPTS", down=b"j"))
         print("%-8s %12s %12s %12s %14s %10s" % ("program", "first ms", "first bytes",
                                                   "bytes/move", "redraw bytes", "idle %"))
         for r in results:
             print("%-8s %12.1f %12d %12.0f %14d %10.2f" % (r["name"], r["first"] * 1000,
                   r["firstbytes"], r["move"], r["redraw"], r["idle"]))
+        print("korvane: bytes of a full 300-entry grid: %d" % fullgrid(build))
         if len(results) == 2:
             k, n = results
             print("ratios korvane/nnn: first screen %.2f, bytes per move %.2f, idle %s"

@@ -52,14 +52,16 @@ void dossetdrive(int drive);
  * without drive and leading backslash; empty for the root. 0, or -1. */
 int dosgetcwd(int drive, char *buf);
 
-/* The 43-byte search record of find first / find next. */
-struct findrec {
+/* The 43-byte search record of find first / find next, laid out as DOS
+ * lays it out in the disk transfer area. */
+struct __attribute__((packed)) findrec {
     uint8_t reserved[21];
     uint8_t attr;                /* offset 21: 10h directory */
     uint16_t time, date;
     uint32_t size;
     char name[13];               /* offset 30: 8.3, upper case, NUL-terminated */
 };
+static_assert(sizeof(findrec) == 43 && offsetof(findrec, name) == 30, "DOS's layout");
 enum { attrreadonly = 0x01, attrhidden = 0x02, attrsystem = 0x04,
        attrdirectory = 0x10, attrarchive = 0x20 };
 /* 0 when found, -1 when there is nothing (more). */

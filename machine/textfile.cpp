@@ -105,13 +105,14 @@ int textflush(textfile *f)
     return ok ? 0 : -1;
 }
 
-/* Queues one byte, writing the buffer out when it is full. */
+/* Queues one byte, writing the buffer out when it is full; a failed write
+ * is reported and its bytes dropped, never kept to overflow the buffer. */
 static int putbyte(textfile *f, char c)
 {
-    if (f->len == textbufsize && textflush(f) < 0)
-        return -1;
-    f->buf[f->len++] = c;
-    return 0;
+    int result = f->len < textbufsize ? 0 : textflush(f);
+    if (f->len < textbufsize)
+        f->buf[f->len++] = c;
+    return result;
 }
 
 int textputs(const char *s, textfile *f)
