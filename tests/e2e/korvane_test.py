@@ -32,11 +32,11 @@ class Launcher(unittest.TestCase):
             self.pane.close()
         self.drive.close()
 
-    def start(self, rows=50, env=None, first=ROOT_ENTRIES[0]):
+    def start(self, rows=50, env=None, first=ROOT_ENTRIES[0], jobcontrol=False):
         environment = self.drive.env()
         environment.update(env or {})
         self.pane = Pane([os.path.abspath(os.path.join(BUILD, self.program))],
-                         self.drive.root, environment, rows=rows)
+                         self.drive.root, environment, rows=rows, jobcontrol=jobcontrol)
         if first:
             self.pane.waittext(first)
         return self.pane
@@ -275,18 +275,36 @@ class Endings(Launcher):
         self.assertTrue(self.pane.sttykept())
         self.assertEqual(self.pane.flags(), (0, 0, 0))
 
+    def programpid(self):
+        """The shell's child: env, which exec'd the program."""
+        out = subprocess.run(["pgrep", "-P", str(self.pane.pid())], capture_output=True, text=True).stdout
+        return int(out.split()[0])
+
     def test_signals_give_the_terminal_back(self):
-        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGSEGV):
             with self.subTest(signal=sig):
                 pane = self.start()
-                child = subprocess.run(["pgrep", "-P", str(pane.pid())], capture_output=True, text=True).stdout.split()
-                # the shell's child is env, which exec'd the program
-                os.kill(int(child[0]), sig)
-                pane.status()
+                os.kill(self.programpid(), sig)
+                self.assertNotEqual(pane.status(), 0)
                 self.assertTrue(pane.sttykept())
                 self.assertEqual(pane.flags(), (0, 0, 0))
                 pane.close()
                 self.pane = None
+
+    def test_ctrl_z_gives_the_terminal_back_and_fg_redraws(self):
+        pane = self.start(jobcontrol=True)
+        self.assertEqual(pane.flags(), (1, 1, 1))
+        pane.keys("C-z")
+        pane.stopped()
+        self.assertTrue(pane.sttykept(".stopped"))
+        self.assertEqual(pane.flags(), (0, 0, 0))
+        pane.keys("Enter")                      # the shell's fg
+        pane.waittext("ALPHA")
+        self.waitcolours(0, MARKED)
+        self.assertEqual(pane.flags(), (1, 1, 1))
+        pane.keys("Down")
+        self.waitcolours(1, MARKED)
+        self.quit()
 
     def test_small_terminal_window_follows_the_cursor(self):
         for i in range(40):

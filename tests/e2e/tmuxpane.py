@@ -14,7 +14,8 @@ SGR = re.compile(r"\x1b\[([0-9;:]*)m")
 class Pane:
     """One program in one tmux pane of a fixed size."""
 
-    def __init__(self, argv, cwd, env=None, columns=80, rows=50, term="xterm-256color"):
+    def __init__(self, argv, cwd, env=None, columns=80, rows=50, term="xterm-256color",
+                 jobcontrol=False):
         self.socket = "korvane-e2e-%d-%d" % (os.getpid(), int(time.time() * 1000) % 100000000)
         self.state = tempfile.mkdtemp(prefix="korvane-e2e-")
         self.columns, self.rows = columns, rows
@@ -29,9 +30,13 @@ class Pane:
         self.sttyfile = os.path.join(self.state, "stty")
         # The shell records the program's exit status and the terminal's
         # settings after it, then stays so the screen can still be read.
-        script = ("stty -g > %s.before; cd %s && env %s %s; echo $? > %s; stty -g > %s; exec sleep 100000"
-                  % (self.sttyfile, shlex.quote(cwd), exports,
-                     " ".join(shlex.quote(a) for a in argv), self.statusfile, self.sttyfile))
+        # With job control, a stopped program's settings are recorded too,
+        # and Enter brings it back to the foreground.
+        run = "cd %s && env %s %s" % (shlex.quote(cwd), exports, " ".join(shlex.quote(a) for a in argv))
+        if jobcontrol:
+            run = "set -m; %s; stty -g > %s.stopped; read _; fg" % (run, self.sttyfile)
+        script = ("stty -g > %s.before; %s; echo $? > %s; stty -g > %s; exec sleep 100000"
+                  % (self.sttyfile, run, self.statusfile, self.sttyfile))
         self.tmux("-f", conf, "new-session", "-d", "-s", "t", "-x", str(columns),
                   "-y", str(rows), "sh", "-c", script)
 
@@ -109,10 +114,21 @@ class Pane:
             time.sleep(0.05)
         raise AssertionError("the program did not end; screen:\n" + self.text())
 
-    def sttykept(self):
-        """True when the line settings after the program equal those before."""
-        with open(self.sttyfile + ".before") as a, open(self.sttyfile) as b:
+    def sttykept(self, when=""):
+        """True when the line settings after the program (or, when is
+        ".stopped", while it was stopped) equal those before."""
+        with open(self.sttyfile + ".before") as a, open(self.sttyfile + when) as b:
             return a.read() == b.read()
+
+    def stopped(self, timeout=5.0):
+        """Waits until a job-control run has seen its program stop."""
+        deadline = time.time() + timeout
+        path = self.sttyfile + ".stopped"
+        while time.time() < deadline:
+            if os.path.exists(path) and os.path.getsize(path) > 0:
+                return
+            time.sleep(0.05)
+        raise AssertionError("the program did not stop; screen:\n" + self.text())
 
     def flags(self):
         """mouse any-motion, SGR mouse and alternate-screen flags of the pane."""
