@@ -5,6 +5,7 @@ import os
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -149,6 +150,27 @@ class GridAndKeys(Launcher):
             self.quit()
         finally:
             other.close()
+
+    def test_an_empty_table_ignores_every_action(self):
+        empty = tempfile.mkdtemp(prefix="korvane-empty-")
+        try:
+            self.start(env={"DOSDRIVES": "d=%s;e=%s" % (self.drive.root, empty)})
+            self.pane.type("e")
+            self.pane.waitfor(lambda s: "ALPHA" not in s and "Waiting" not in s)
+            self.pane.keys("Enter", "Space", "Down", "Right")
+            self.pane.mouse(2, 3, button=3, motion=True)
+            self.pane.mouse(2, 3, button=2)
+            self.pane.mouse(2, 3, button=2, release=True)
+            self.pane.mouse(2, 3, button=0)
+            self.pane.mouse(2, 3, button=0, release=True)
+            time.sleep(0.5)
+            self.assertEqual(self.pane.text().strip(), "")
+            self.assertEqual(self.drive.runs(), [])
+            self.pane.type("d")
+            self.pane.waittext("ALPHA")
+            self.quit()
+        finally:
+            os.rmdir(empty)
 
     def test_f1_shows_the_configuration(self):
         self.start()
