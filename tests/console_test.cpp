@@ -10,24 +10,10 @@
 #include "core/state.h"
 #include "machine/console.h"
 #include "machine/host/pc.h"
+#include "tests/support/screen.h"
 #include "machine/video.h"
 
 namespace {
-
-/* A cell by 1-based console column and row. */
-uint16_t cell(int column, int row)
-{
-    return vga.cells[(row - 1) * vgacolumns + (column - 1)];
-}
-
-/* The characters of n cells from a 1-based place, attributes left out. */
-std::string text(int column, int row, int n)
-{
-    std::string s;
-    for (int i = 0; i < n; i++)
-        s += (char)(cell(column + i, row) & 0xFF);
-    return s;
-}
 
 /* The BIOS cursor as a 1-based column and row. */
 std::pair<int, int> cursor()

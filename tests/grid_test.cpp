@@ -8,6 +8,7 @@
 #include "core/browser.h"
 #include "machine/console.h"
 #include "machine/host/pc.h"
+#include "tests/support/screen.h"
 #include "machine/mouse.h"
 #include "tests/support/support.h"
 
@@ -19,21 +20,6 @@ enum : uint8_t {
     markedattr = 0x34,
     dirattr = 0x56,
 };
-
-/* A cell by 1-based console column and row. */
-uint16_t cell(int column, int row)
-{
-    return vga.cells[(row - 1) * vgacolumns + (column - 1)];
-}
-
-/* The characters of n cells from a 1-based place. */
-std::string text(int column, int row, int n)
-{
-    std::string s;
-    for (int i = 0; i < n; i++)
-        s += (char)(cell(column + i, row) & 0xFF);
-    return s;
-}
 
 /* The attribute of one cell. */
 uint8_t attrat(int column, int row)
@@ -76,14 +62,7 @@ class Grid : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        resetstate();
-        adapterpoweron();
-        conmode(gridmode);
-        const int16_t colours[6] = {1, 2, 3, 4, 5, 6};
-        for (int k = 0; k < 6; k++)
-            state.colors[k] = colours[k];
-        concolor(2);
-        conbackground(1);
+        gridsetup();
     }
 
     /* n entries with names of different lengths, all files. */

@@ -10,6 +10,7 @@
 #include "core/browser.h"
 #include "machine/console.h"
 #include "machine/host/pc.h"
+#include "tests/support/screen.h"
 #include "machine/number.h"
 #include "tests/support/support.h"
 
@@ -37,14 +38,7 @@ class Mark : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        resetstate();
-        adapterpoweron();
-        conmode(gridmode);
-        const int16_t colours[6] = {1, 2, 3, 4, 5, 6};
-        for (int k = 0; k < 6; k++)
-            state.colors[k] = colours[k];
-        concolor(2);
-        conbackground(1);
+        gridsetup();
     }
 
     /* n file entries, the given ones directories. */

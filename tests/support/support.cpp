@@ -1,6 +1,7 @@
 /* Test fixtures over the real host machine: nothing here stands in for a
  * part of the system except the program-specific deliver(). */
 #include "tests/support/support.h"
+#include "tests/support/loadstate.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -25,12 +26,7 @@ void deliver(const char *line, int spanoff, int spanlen)
 
 void resetstate()
 {
-    memset(&state, 0, sizeof state);
-    const int16_t colors[6] = {0, 2, 4, 15, 1, 15};
-    memcpy(state.colors, colors, sizeof colors);
-    state.patterncount = 1;
-    state.choice = 1;
-    memset(workline, 0, sizeof workline);
+    loadstate();
     deliveries.clear();
 }
 

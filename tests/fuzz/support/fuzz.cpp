@@ -10,6 +10,7 @@
 
 #include "core/browser.h"
 #include "machine/host/pc.h"
+#include "tests/support/loadstate.h"
 
 const char configname[] = "korvane.ini";
 const char configmissing[] = "\nERROR: Can't find KORVANE.INI\n";
@@ -54,12 +55,7 @@ static void fuzzdrive(void)
 void fuzzreset(void)
 {
     fuzzdrive();
-    memset(&state, 0, sizeof state);
-    const int16_t colors[6] = {0, 2, 4, 15, 1, 15};
-    memcpy(state.colors, colors, sizeof colors);
-    state.patterncount = 1;
-    state.choice = 1;
-    memset(workline, 0, sizeof workline);
+    loadstate();
     dossetdrive(2);
     fuzzlast = {};
     fuzzdeliveries = 0;
