@@ -6,8 +6,6 @@
 #include "machine/seam.h"
 
 enum {
-    extoffset = 2,               /* a pattern's extension starts after "*." */
-    extsize = 3,                 /* characters of an extension that count */
     namecolumn = 35,             /* where the running entry's name is shown */
     namerow = 12,
 };
@@ -27,19 +25,6 @@ static const char *runextension(const char *name)
     return *name ? name + 1 : name;
 }
 
-/* Three extension characters byte for byte, case included; a shorter
- * extension ends in its NUL, which then has to match as well. */
-static int runsameext(const char *a, const char *b)
-{
-    for (int k = 0; k < extsize; k++) {
-        if (a[k] != b[k])
-            return 0;
-        if (a[k] == 0)
-            return 1;
-    }
-    return 1;
-}
-
 /* The section of the choice-th pattern matching the extension, or of the
  * last match when there are fewer; 0 when none matches. */
 static int runsection(const char *ext)
@@ -47,7 +32,8 @@ static int runsection(const char *ext)
     int section = 0;
     int found = 0;
     for (int k = 0; k < state.patterncount && found < state.choice; k++) {
-        if (runsameext(state.pattern[k] + extoffset, ext)) {
+        /* byte for byte, case included; a shorter extension's NUL counts */
+        if (textsamestart(state.pattern[k] + extoffset, ext, extsize)) {
             section = state.patternsection[k];
             found++;
         }

@@ -11,8 +11,6 @@ enum {
     cwdsize = 64,                            /* what DOS gives for a directory */
     dirmask = attrreadonly | attrdirectory,  /* 11h: directories and files */
     filemask = attrreadonly,                 /* 01h: files */
-    extoffset = 2,                           /* extension after "*." */
-    extsize = 3,
 };
 
 static const char waiting[] = "Waiting for Directory   (CD-ROM is not so fast!)";
@@ -82,15 +80,9 @@ static void scandirectories(void)
  * that its files are already listed. */
 static int scanrepeated(int i)
 {
-    for (int j = i - 1; j >= 0; j--) {
-        const char *a = state.pattern[i] + extoffset;
-        const char *b = state.pattern[j] + extoffset;
-        int k = 0;
-        while (k < extsize && a[k] == b[k] && a[k])
-            k++;
-        if (k == extsize || a[k] == b[k])
+    for (int j = i - 1; j >= 0; j--)
+        if (textsamestart(state.pattern[i] + extoffset, state.pattern[j] + extoffset, extsize))
             return 1;
-    }
     return 0;
 }
 

@@ -22,6 +22,8 @@ enum {
     listdirsize = 60,
     listpathsize = 60,
     worksize = 160,              /* the work line */
+    extoffset = 2,               /* a pattern's extension starts after "*." */
+    extsize = 3,                 /* characters of an extension that count */
 };
 
 typedef int16_t color_set[6];    /* rest bg, rest fg, marked bg, marked fg, dir bg, dir fg */

@@ -39,3 +39,15 @@ int textsame(const char *a, const char *b)
         a++, b++;
     return *a == *b;
 }
+
+/* Extensions are compared this way: three characters, or fewer up to a NUL. */
+int textsamestart(const char *a, const char *b, int n)
+{
+    for (int k = 0; k < n; k++) {
+        if (a[k] != b[k])
+            return 0;
+        if (a[k] == 0)
+            return 1;
+    }
+    return 1;
+}

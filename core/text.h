@@ -11,5 +11,8 @@ void textcopy(char *dst, const char *src, int size);
 void textappend(char *dst, const char *src, int size);
 /* 1 when a and b hold the same characters, else 0. */
 int textsame(const char *a, const char *b);
+/* 1 when the first n characters of a and b are the same; a string that
+ * ends sooner must end at the same place in the other. */
+int textsamestart(const char *a, const char *b, int n);
 
 #endif
