@@ -219,6 +219,8 @@ namespace {
 /* Writes all of buf to file descriptor 1, as far as it takes it. */
 void commandwrite(const char *buf, size_t n)
 {
+    if (n > 0)
+        pcmidline = buf[n - 1] != '\n';
     while (n > 0) {
         ssize_t w = write(1, buf, n);
         if (w < 0 && errno == EINTR)
@@ -260,8 +262,10 @@ void commandshowfile(const char *hostpath)
     if (fd < 0)
         return;
     int grid = adaptergridshown();
-    if (!grid)
+    if (!grid) {
         termrelease();
+        pcfreshline();
+    }
     static uint8_t in[commandreadsize];
     static char text[commandreadsize * 3 + 1];
     int cr = 0, ended = 0;
@@ -307,6 +311,7 @@ int commandspawn(const char *shell, const char *shellline)
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     termrelease();
+    pcfreshline();
     sigaction(SIGINT, &ignore, &oldint);
     sigaction(SIGQUIT, &ignore, &oldquit);
 

@@ -116,6 +116,8 @@ int doswrite(int handle, const void *buf, uint16_t n)
     int fd = dosfshostfd(handle);
     if (fd < 0)
         return -1;
+    if (fd == 1 && n > 0)
+        pcmidline = ((const char *)buf)[n - 1] != '\n';
     size_t done = 0;
     while (done < n) {
         ssize_t put = write(fd, (const char *)buf + done, n - done);

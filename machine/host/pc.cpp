@@ -9,6 +9,13 @@
 
 jmp_buf *pcexitjump;
 int pcexitstatus;
+int pcmidline;
+
+void pcfreshline(void)
+{
+    if (pcmidline && write(1, "\r\n", 2) == 2)
+        pcmidline = 0;
+}
 
 namespace {
 
@@ -177,6 +184,7 @@ void dosexit(int status)
         longjmp(*pcexitjump, 1);
     }
     termrestore();
+    pcfreshline();
     fflush(stdout);
     _exit(status);
 }

@@ -12,6 +12,11 @@
 void pcmapsegment(uint16_t seg, void *base, uint32_t size);
 /* Host address of n bytes at a far address; null outside any block. */
 void *pcaddress(farptr a, uint32_t n);
+/* Whether the last byte the program put on the user's terminal (file
+ * descriptor 1) ended a line; a command, or the shell after the program,
+ * then starts on a line of its own, as on DOS's cleared screen. */
+extern int pcmidline;
+void pcfreshline(void);
 /* Tests and fuzzers catch dosexit here instead of ending the process. */
 #include <setjmp.h>
 extern jmp_buf *pcexitjump;
