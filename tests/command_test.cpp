@@ -325,6 +325,28 @@ TEST_F(Command, TypeShowsTheFileInTheTerminalsCharacters)
     EXPECT_EQ(c.read("TYPED"), "");
 }
 
+/* A message left open on the terminal, then a command and a type: each
+ * starts on a line of its own. */
+void messagethencommands()
+{
+    int fd = open("TYPED", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, 1);
+    close(fd);
+    doswrite(1, "waiting", 7);
+    dosrun("echo ran", 0, 0);
+    doswrite(1, "again", 5);
+    markedline m = unmark("type [c:\SHOW.TXT]");
+    dosrun(m.line.c_str(), m.spanoff, m.spanlen);
+    _exit(0);
+}
+
+TEST_F(Command, OutputStartsOnALineOfItsOwn)
+{
+    c.write("SHOW.TXT", "shown\r\n");
+    ASSERT_EQ(exitstatusof(messagethencommands), 0);
+    EXPECT_EQ(c.read("TYPED"), "waiting\r\nran\nagain\r\nshown\n");
+}
+
 /* On the grid screen the raw bytes go into the adapter by teletype. */
 TEST_F(Command, TypeOnTheGridScreenGoesIntoTheAdapter)
 {
