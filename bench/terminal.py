@@ -127,13 +127,26 @@ def fullgrid(build):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def firstscreen(argv, cwd, env, needle, starts=15):
+    """The median time from start to the first complete screen."""
+    times = []
+    for _ in range(starts):
+        p = Program(argv, cwd, env)
+        times.append(p.until(needle)[0])
+        p.stop()
+    return sorted(times)[len(times) // 2]
+
+
 def measure(name, argv, cwd, env, needle, down=b"\x1b[B"):
+    first = firstscreen(argv, cwd, env, needle)
     p = Program(argv, cwd, env)
-    first, firstbytes = p.until(needle)
+    _, firstbytes = p.until(needle)
     p.send(down)
     move = p.settle()
     p.send(down)
     move2 = p.settle()
+    # A real resize: every cell must be drawn again.
+    fcntl.ioctl(p.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 100, 0, 0))
     os.kill(p.pid, signal.SIGWINCH)
     redraw = p.settle()
     cpu = p.idle()
@@ -152,7 +165,7 @@ def main():
             results.append(measure("nnn", ["nnn", "-d", copy], copy,
                                    environment({"NNN_OPTS": ""}), b"SCRIPTS", down=b"j"))
         print("%-8s %12s %12s %12s %14s %10s" % ("program", "first ms", "first bytes",
-                                                  "bytes/move", "redraw bytes", "idle %"))
+                                                  "bytes/move", "resize bytes", "idle %"))
         for r in results:
             print("%-8s %12.1f %12d %12.0f %14d %10.2f" % (r["name"], r["first"] * 1000,
                   r["firstbytes"], r["move"], r["redraw"], r["idle"]))
