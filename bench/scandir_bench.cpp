@@ -3,10 +3,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <string>
+#include <vector>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "core/browser.h"
@@ -26,15 +31,21 @@ double since(benchclock::time_point start)
     return std::chrono::duration<double, std::milli>(benchclock::now() - start).count();
 }
 
-/* A file made and removed in the directory changes it, so that the next
- * scan reads it from the host again instead of from what was read before. */
+/* Moves the directory's time to a new moment an hour or more back, so that
+ * the next scan reads it from the host again instead of from what was read
+ * before. A real change made just before the scan would be too recent for
+ * its listing to be trusted, and the scan would read the directory twice. */
 void touchdir(const std::string &dir)
 {
-    std::string name = dir + "/.benchtouch";
-    int fd = open(name.c_str(), O_CREAT | O_WRONLY, 0600);
-    if (fd >= 0)
-        close(fd);
-    unlink(name.c_str());
+    static int moves;
+    timespec times[2];
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 3600 + ++moves;
+    times[1] = times[0];
+    if (utimensat(AT_FDCWD, dir.c_str(), times, 0) != 0) {
+        perror(dir.c_str());
+        exit(1);
+    }
 }
 
 /* One scan of the directory, with the listing read afresh. */
@@ -67,6 +78,26 @@ double timels(const std::string &dir)
     return ms;
 }
 
+/* readdir and one fstatat of every entry on this thread: the least a scan
+ * can take while it returns every entry with its size and time. */
+double timestatall(const std::string &dir)
+{
+    benchclock::time_point start = benchclock::now();
+    DIR *d = opendir(dir.c_str());
+    if (!d) {
+        perror(dir.c_str());
+        exit(1);
+    }
+    std::vector<std::string> names;
+    while (dirent *de = readdir(d))
+        names.push_back(de->d_name);
+    struct stat st;
+    for (const std::string &n : names)
+        fstatat(dirfd(d), n.c_str(), &st, 0);
+    closedir(d);
+    return since(start);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -93,10 +124,11 @@ int main(int argc, char **argv)
     state.driveletter = 'c';
     snprintf(state.path, pathsize, "c:\\");
 
-    double scanbest = 1e30, lsbest = 1e30;
+    double scanbest = 1e30, lsbest = 1e30, statbest = 1e30;
     for (int i = 0; i < reps; i++) {
         scanbest = std::min(scanbest, timescan(dir));
         lsbest = std::min(lsbest, timels(dir));
+        statbest = std::min(statbest, timestatall(dir));
     }
     benchclock::time_point start = benchclock::now();
     scandir();
@@ -107,6 +139,11 @@ int main(int argc, char **argv)
     printf("scandir        %8.2f ms (best of %d, listing read afresh)\n", scanbest, reps);
     printf("scandir again  %8.2f ms (directory unchanged)\n", cached);
     printf("ls -f          %8.2f ms (best of %d, process start included)\n", lsbest, reps);
+    printf("stat of all    %8.2f ms (readdir and fstatat of every entry, one thread)\n",
+           statbest);
+    cpu_set_t cpus;
+    int ncpus = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
+    printf("cpus           %d (taskset -c 0 or 0,1 to try one or two)\n", ncpus);
     printf("ratio          %8.2f (scandir / ls -f; goal 3 or less)\n", scanbest / lsbest);
     return 0;
 }
