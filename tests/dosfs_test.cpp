@@ -547,31 +547,6 @@ TEST(DosfsFind, SearchGoesOnAfterItsListingIsDropped)
     EXPECT_EQ(dosfindnext(&r), -1);
 }
 
-TEST(DosfsFind, DetailsAreThoseOfWhenAnEntryIsReturned)
-{
-    scratchdir s;
-    for (const char *n : {"a", "b", "c"})
-        s.write(std::string("dir/") + n, "1");
-    age(s.host("dir"));
-    mapdrives("c=" + s.path, s.path);
-    findrec r;
-    ASSERT_EQ(dosfindfirst("c:\\DIR\\*.*", &r, 0x01), 0);
-    EXPECT_STREQ(r.name, "A");
-    EXPECT_EQ(r.size, 1u);
-    s.write("dir/b", "12345");
-    unlink(s.host("dir/c").c_str());
-    ASSERT_EQ(dosfindnext(&r), 0);
-    EXPECT_STREQ(r.name, "B");
-    EXPECT_EQ(r.size, 5u);
-    /* gone since the directory was read: still the file it was listed as */
-    ASSERT_EQ(dosfindnext(&r), 0);
-    EXPECT_STREQ(r.name, "C");
-    EXPECT_EQ(r.attr, 0);
-    EXPECT_EQ(r.size, 0u);
-    EXPECT_EQ(r.date, (1 << 5) | 1);
-    EXPECT_EQ(dosfindnext(&r), -1);
-}
-
 TEST(DosfsHandles, OpenCreateReadWriteSeek)
 {
     scratchdir s;

@@ -35,8 +35,7 @@ struct dosfs_place {
 struct dosfs_entry {
     uint32_t host;                       /* offset of the host name in the pool */
     char shown[dosfsshownsize];          /* upper-case 8.3 name, or an alias */
-    uint8_t attr;                        /* hidden from the name, kind from the host */
-    uint8_t detailed;                    /* read-only bit, size and mtime filled */
+    uint8_t attr;                        /* hidden from the name; the rest from stat */
     uint32_t size;
     int64_t mtime;                       /* seconds since 1970 */
 };
@@ -45,12 +44,11 @@ struct dosfs_entry {
  * directory has not changed. */
 struct dosfs_listing {
     std::string dir;                     /* host path; "" while the slot is free */
-    int fd = -1;                         /* dir, open to stat entries in; -1 none */
-    int readonlyfs;                      /* mounted read-only: every entry read-only */
     dev_t dev;
     ino_t ino;
     timespec mtim, ctim;                 /* what the directory showed when read */
     int racy;                            /* changed too recently to trust mtim */
+    int statted;                         /* attributes of the entries filled */
     uint32_t generation;                 /* unique to this read */
     uint64_t lastuse;
     std::vector<char> pool;              /* host names, NUL-terminated */
@@ -75,7 +73,7 @@ int dosfsbefore(const char *a, const char *b);
 /* Listings (dosfslist.cpp). */
 dosfs_listing *dosfslist(const std::string &dir);
 dosfs_listing *dosfscached(const std::string &dir, uint32_t generation);
-void dosfsdetails(dosfs_listing *l, dosfs_entry *e);
+void dosfsattributes(dosfs_listing *l);
 void dosfsforget(void);
 inline const char *dosfshostname(const dosfs_listing *l, const dosfs_entry &e)
 {

@@ -78,10 +78,10 @@ void dosfsrange(const dosfs_listing *l, const char *tmpl, size_t *lo, size_t *hi
           l->byext.begin();
 }
 
-/* The entry at a position of the walk dosfsrange gives, by its index. */
-size_t dosfsat(const dosfs_listing *l, const char *tmpl, size_t pos)
+/* The entry at a position of the walk dosfsrange gives. */
+const dosfs_entry &dosfsat(const dosfs_listing *l, const char *tmpl, size_t pos)
 {
-    return dosfsindexed(tmpl) ? (uint32_t)l->byext[pos] : pos;
+    return l->entries[dosfsindexed(tmpl) ? (uint32_t)l->byext[pos] : pos];
 }
 
 /* DOS's rules: hidden, system and directory entries only when the mask asks
@@ -112,15 +112,14 @@ void dosfsstamp(int64_t mtime, findrec *r)
 
 /* Fills the record with the next wanted entry from s.pos on; 0, or -1 at
  * the end (the record's entry fields then stay as they were). */
-int dosfsadvance(findrec *r, dosfs_listing *l, dosfs_state *s, int root)
+int dosfsadvance(findrec *r, const dosfs_listing *l, dosfs_state *s, int root)
 {
     size_t lo, hi;
     dosfsrange(l, s->tmpl, &lo, &hi);
     for (size_t p = std::max<size_t>(s->pos, lo); p < hi; p++) {
-        dosfs_entry &e = l->entries[dosfsat(l, s->tmpl, p)];
+        const dosfs_entry &e = dosfsat(l, s->tmpl, p);
         if (!dosfswanted(e, *s, root))
             continue;
-        dosfsdetails(l, &e);
         r->attr = e.attr;
         r->size = e.size;
         dosfsstamp(e.mtime, r);
@@ -145,7 +144,7 @@ uint32_t dosfsresume(const dosfs_listing *l, const dosfs_state &s, const char *n
     dosfsrange(l, s.tmpl, &lo, &hi);
     while (lo < hi) {
         size_t mid = lo + (hi - lo) / 2;
-        if (dosfsbefore(last, l->entries[dosfsat(l, s.tmpl, mid)].shown))
+        if (dosfsbefore(last, dosfsat(l, s.tmpl, mid).shown))
             hi = mid;
         else
             lo = mid + 1;
@@ -185,6 +184,7 @@ int dosfindfirst(const char *pattern, findrec *r, int attrmask)
     dosfs_listing *l = dosfslist(dir);
     if (!l)
         return -1;
+    dosfsattributes(l);
     s.search = dosfssearchof(dir, p.parts.empty());
     s.mask = (uint8_t)attrmask;
     s.generation = l->generation;
@@ -202,11 +202,12 @@ int dosfindnext(findrec *r)
     if (s.pos == dosfsfinished || s.search >= dosfssearches || dosfssearch[s.search].dir.empty())
         return -1;
     const dosfs_search &where = dosfssearch[s.search];
-    dosfs_listing *l = dosfscached(where.dir, s.generation);
+    const dosfs_listing *l = dosfscached(where.dir, s.generation);
     if (!l) {
         dosfs_listing *fresh = dosfslist(where.dir);
         if (!fresh)
             return -1;
+        dosfsattributes(fresh);
         s.generation = fresh->generation;
         s.pos = dosfsresume(fresh, s, r->name);
         l = fresh;

@@ -5,11 +5,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <algorithm>
+#include <system_error>
+#include <thread>
 
 unsigned dosfsreads;
 
@@ -17,8 +20,9 @@ namespace {
 
 enum {
     dosfsslots = 4,              /* listings kept: a scan's, and the path walked to it */
+    dosfsperworker = 4096,       /* entries that make another stat thread worth it */
+    dosfsworkersmax = 8,
     dosfsgroupsmax = 64,
-    dosfsunknown = 0xFF,         /* kind the directory record does not tell */
 };
 /* File systems stamp times coarsely: a directory changed this close to its
  * reading may change again without its time moving, so it is read again. */
@@ -35,7 +39,6 @@ struct dosfs_who {
     int groupcount;
     gid_t groups[dosfsgroupsmax];
 };
-dosfs_who dosfsasker;                    /* taken again at every read */
 
 /* A time in nanoseconds, to compare and subtract in one step. */
 int64_t dosfsns(const timespec &t)
@@ -62,8 +65,7 @@ void dosfsname(dosfs_listing *l)
             dosfsupper(host, strlen(host), e.shown);
         else
             dosfsalias(host, e.shown);
-        if (host[0] == '.' && e.shown[0] != '.')
-            e.attr |= attrhidden;
+        e.attr = host[0] == '.' && e.shown[0] != '.' ? attrhidden : 0;
     }
     auto order = [](const dosfs_entry &a, const dosfs_entry &b) {
         return dosfsbefore(a.shown, b.shown);
@@ -97,6 +99,46 @@ void dosfsindex(dosfs_listing *l)
     std::sort(l->byext.begin(), l->byext.end());
 }
 
+/* Reads a host directory into a slot; 0, or -1 when it cannot be read. */
+int dosfsread(dosfs_listing *l, const std::string &dir)
+{
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    l->dir.clear();
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        if (fd >= 0)
+            close(fd);
+        return -1;
+    }
+    DIR *d = fdopendir(fd);
+    if (!d) {
+        close(fd);
+        return -1;
+    }
+    l->pool.clear();
+    l->entries.clear();
+    while (dirent *de = readdir(d)) {
+        size_t len = strlen(de->d_name);
+        l->entries.push_back({(uint32_t)l->pool.size(), {}, 0, 0, 0});
+        l->pool.insert(l->pool.end(), de->d_name, de->d_name + len + 1);
+    }
+    closedir(d);
+    dosfsreads++;
+    dosfsname(l);
+    dosfsindex(l);
+    l->dir = dir;
+    l->dev = st.st_dev;
+    l->ino = st.st_ino;
+    l->mtim = st.st_mtim;
+    l->ctim = st.st_ctim;
+    l->racy = dosfsns(st.st_mtim) > dosfsns(now) - dosfsracyns;
+    l->statted = 0;
+    l->generation = ++dosfsgeneration;
+    return 0;
+}
+
 /* Whether the mode bits let this process write: root may write whatever has
  * a write bit at all, so a file nobody may write still shows read-only. */
 int dosfswritable(const struct stat &st, const dosfs_who &who)
@@ -111,109 +153,27 @@ int dosfswritable(const struct stat &st, const dosfs_who &who)
     return (st.st_mode & (member ? S_IWGRP : S_IWOTH)) != 0;
 }
 
-/* An entry's read-only bit, size and time from what stat said of it. */
-void dosfsdetailsfrom(const dosfs_listing *l, dosfs_entry *e, const struct stat &st)
+/* Attributes of entries [from, to): links followed; what is neither file
+ * nor directory, or cannot be reached, is a system file. */
+void dosfsstatrange(dosfs_listing *l, int fd, int readonlyfs, const dosfs_who *who,
+                    size_t from, size_t to)
 {
-    if (l->readonlyfs || !dosfswritable(st, dosfsasker))
-        e->attr |= attrreadonly;
-    e->size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : (uint32_t)st.st_size;
-    e->mtime = st.st_mtim.tv_sec;
-    e->detailed = 1;
-}
-
-/* The kind a directory record tells without a stat: a directory, a file, or
- * a system file for pipes, sockets and devices. A link is to be followed and
- * some file systems say nothing, so those two are left to stat. */
-uint8_t dosfskind(unsigned char type)
-{
-    switch (type) {
-    case DT_DIR:
-        return attrdirectory;
-    case DT_REG:
-        return 0;
-    case DT_FIFO:
-    case DT_SOCK:
-    case DT_CHR:
-    case DT_BLK:
-        return attrsystem;
-    default:
-        return dosfsunknown;
+    for (size_t i = from; i < to; i++) {
+        dosfs_entry &e = l->entries[i];
+        struct stat st;
+        if (fstatat(fd, dosfshostname(l, e), &st, 0) != 0) {
+            e.attr |= attrsystem;
+            continue;
+        }
+        if (S_ISDIR(st.st_mode))
+            e.attr |= attrdirectory;
+        else if (!S_ISREG(st.st_mode))
+            e.attr |= attrsystem;
+        if (readonlyfs || !dosfswritable(st, *who))
+            e.attr |= attrreadonly;
+        e.size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : (uint32_t)st.st_size;
+        e.mtime = st.st_mtim.tv_sec;
     }
-}
-
-/* The kind of an entry the record did not tell, by stat through links; what
- * cannot be reached (a dangling link) is a system file. The stat gives its
- * details too, so they are kept. */
-void dosfskindbystat(dosfs_listing *l, dosfs_entry *e)
-{
-    struct stat st;
-    if (fstatat(l->fd, dosfshostname(l, *e), &st, 0) != 0) {
-        e->attr = attrsystem;
-        e->detailed = 1;
-        return;
-    }
-    e->attr = S_ISDIR(st.st_mode) ? attrdirectory : S_ISREG(st.st_mode) ? 0 : attrsystem;
-    dosfsdetailsfrom(l, e, st);
-}
-
-/* Forgets what a slot held, its open directory included. */
-void dosfsclear(dosfs_listing *l)
-{
-    l->dir.clear();
-    if (l->fd >= 0)
-        close(l->fd);
-    l->fd = -1;
-}
-
-/* Reads a host directory into a slot: names and kinds, stat only where the
- * record cannot tell the kind; 0, or -1 when it cannot be read. */
-int dosfsread(dosfs_listing *l, const std::string &dir)
-{
-    timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    dosfsclear(l);
-    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0) {
-        if (fd >= 0)
-            close(fd);
-        return -1;
-    }
-    int readfd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    DIR *d = readfd >= 0 ? fdopendir(readfd) : nullptr;
-    if (!d) {
-        if (readfd >= 0)
-            close(readfd);
-        close(fd);
-        return -1;
-    }
-    l->fd = fd;
-    struct statvfs vfs;
-    l->readonlyfs = fstatvfs(fd, &vfs) == 0 && (vfs.f_flag & ST_RDONLY);
-    dosfsasker = {geteuid(), getegid(), 0, {}};
-    dosfsasker.groupcount = std::max(0, getgroups(dosfsgroupsmax, dosfsasker.groups));
-    l->pool.clear();
-    l->entries.clear();
-    while (dirent *de = readdir(d)) {
-        size_t len = strlen(de->d_name);
-        l->entries.push_back({(uint32_t)l->pool.size(), {}, dosfskind(de->d_type), 0, 0, 0});
-        l->pool.insert(l->pool.end(), de->d_name, de->d_name + len + 1);
-    }
-    closedir(d);
-    for (dosfs_entry &e : l->entries)
-        if (e.attr == dosfsunknown)
-            dosfskindbystat(l, &e);
-    dosfsreads++;
-    dosfsname(l);
-    dosfsindex(l);
-    l->dir = dir;
-    l->dev = st.st_dev;
-    l->ino = st.st_ino;
-    l->mtim = st.st_mtim;
-    l->ctim = st.st_ctim;
-    l->racy = dosfsns(st.st_mtim) > dosfsns(now) - dosfsracyns;
-    l->generation = ++dosfsgeneration;
-    return 0;
 }
 
 } // namespace
@@ -256,26 +216,57 @@ dosfs_listing *dosfscached(const std::string &dir, uint32_t generation)
     return nullptr;
 }
 
-/* Fills an entry's read-only bit, size and time the first time a search
- * returns it, so that a search for a few files of a large directory stats
- * only those and paths, which need names alone, stat nothing. An entry gone
- * since the listing was read keeps its kind, with no size and the earliest
- * time. */
-void dosfsdetails(dosfs_listing *l, dosfs_entry *e)
+/* Fills the attributes, sizes and times once per listing, only for searches
+ * (paths need names alone). Large directories are statted by several
+ * threads, with every signal kept for the main one. */
+void dosfsattributes(dosfs_listing *l)
 {
-    if (e->detailed)
+    if (l->statted)
         return;
-    struct stat st;
-    if (fstatat(l->fd, dosfshostname(l, *e), &st, 0) == 0)
-        dosfsdetailsfrom(l, e, st);
-    e->detailed = 1;
+    l->statted = 1;
+    int fd = open(l->dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        for (dosfs_entry &e : l->entries)
+            e.attr |= attrsystem;
+        return;
+    }
+    struct statvfs vfs;
+    int readonlyfs = fstatvfs(fd, &vfs) == 0 && (vfs.f_flag & ST_RDONLY);
+    dosfs_who who = {geteuid(), getegid(), 0, {}};
+    who.groupcount = std::max(0, getgroups(dosfsgroupsmax, who.groups));
+
+    size_t n = l->entries.size();
+    size_t workers = std::min<size_t>({(size_t)std::max(1u, std::thread::hardware_concurrency()),
+                                       (size_t)dosfsworkersmax, 1 + n / dosfsperworker});
+    if (workers == 1) {
+        dosfsstatrange(l, fd, readonlyfs, &who, 0, n);
+    } else {
+        sigset_t all, old;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &old);
+        std::vector<std::thread> threads;
+        size_t spawned = 1;
+        try {
+            for (; spawned < workers; spawned++)
+                threads.emplace_back(dosfsstatrange, l, fd, readonlyfs, &who,
+                                     n * spawned / workers, n * (spawned + 1) / workers);
+        } catch (const std::system_error &) {
+            /* no thread to be had: this one does the rest */
+        }
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+        dosfsstatrange(l, fd, readonlyfs, &who, 0, n / workers);
+        dosfsstatrange(l, fd, readonlyfs, &who, n * spawned / workers, n);
+        for (std::thread &t : threads)
+            t.join();
+    }
+    close(fd);
 }
 
 /* Drops every listing: the drive map changed. */
 void dosfsforget(void)
 {
     for (dosfs_listing &s : dosfsslot) {
-        dosfsclear(&s);
+        s.dir.clear();
         s.lastuse = 0;
     }
 }
