@@ -24,11 +24,15 @@ static void browsedrive(char letter)
         state.listmode = 0;
 }
 
-/* The configuration file on the grid screen, until a key is pressed. */
+/* The configuration file on the grid screen, until a key is pressed. It
+ * runs with the start drive current, as every command does, so that a
+ * help command with a relative name finds the start directory's file. */
 static void showhelp(void)
 {
     conclear();
+    dossetdrive(state.startdrive);
     dosrun(state.helpcommand, 5, textlength(state.helpcommand + 5));
+    dossetdrive(state.curdrive - 1);
     if (conreadkey() == 0)
         conreadkey();
     drawgrid();
@@ -80,7 +84,7 @@ static void pointer(void)
     }
     if (b == 1)
         runmarked();
-    if (x == state.lastmousex && y == state.lastmousey)
+    if (state.count == 0 || (x == state.lastmousex && y == state.lastmousey))
         return;
     state.lastmousex = (int16_t)x;
     state.lastmousey = (int16_t)y;
@@ -103,6 +107,7 @@ void eventloop(void)
             continue;
         }
         int k = conreadkey();
+        int plain = k;
         if (k >= 'a' && k <= 'z')
             browsedrive((char)k);
         if (k >= '1' && k <= '9')
@@ -119,7 +124,7 @@ void eventloop(void)
         }
         /* Ctrl-C leaves as Escape does, through the shutdown, so the
          * terminal is always given back as it was. */
-        if (k == keyescape || k == keyctrlc)
+        if (k == keyescape || plain == keyctrlc)
             return;
     }
 }

@@ -33,11 +33,11 @@ class Launcher(unittest.TestCase):
             self.pane.close()
         self.drive.close()
 
-    def start(self, rows=50, env=None, first=ROOT_ENTRIES[0], jobcontrol=False):
+    def start(self, rows=50, env=None, first=ROOT_ENTRIES[0], jobcontrol=False, cwd=None):
         environment = self.drive.env()
         environment.update(env or {})
         self.pane = Pane([os.path.abspath(os.path.join(BUILD, self.program))],
-                         self.drive.root, environment, rows=rows, jobcontrol=jobcontrol)
+                         cwd or self.drive.root, environment, rows=rows, jobcontrol=jobcontrol)
         if first:
             self.pane.waittext(first)
         return self.pane
@@ -178,6 +178,37 @@ class GridAndKeys(Launcher):
         self.pane.waittext("end-to-end fixture")
         self.pane.keys("Space")
         self.pane.waitfor(lambda s: "end-to-end fixture" not in s and "ALPHA" in s)
+        self.quit()
+
+
+    def test_f1_after_browsing_elsewhere_from_a_deep_start(self):
+        # 62 characters of directory: "type " + path + the file's name does
+        # not fit the help command, which then names the file alone.
+        deep = os.path.join(self.drive.root, *["DIRNAME%d" % i for i in range(7)])[:]
+        self.assertEqual(len(deep) - len(self.drive.root) - 1, 62)
+        os.makedirs(deep)
+        with open(os.path.join(deep, self.program + ".ini"), "w") as f:
+            f.write(self.drive.read(self.program + ".ini").decode().replace("end-to-end fixture", "the deep one"))
+        other = tempfile.mkdtemp(prefix="korvane-other-")
+        try:
+            with open(os.path.join(other, self.program + ".ini"), "w") as f:
+                f.write("0\n0\n0\n0\n0\n0\nthe wrong one\n%\n-\n")
+            self.start(env={"DOSDRIVES": "d=%s;e=%s" % (self.drive.root, other)}, cwd=deep, first="..")
+            self.pane.type("e")
+            self.pane.waitfor(lambda s: ".." not in s and "Waiting" not in s)
+            self.pane.keys("F1")
+            self.pane.waittext("the deep one")
+            self.assertNotIn("the wrong one", self.pane.text())
+            self.pane.keys("Space")
+            self.pane.waitfor(lambda s: "the deep one" not in s)
+            self.quit()
+        finally:
+            subprocess.run(["rm", "-rf", other], check=True)
+
+    def test_ctrl_space_is_not_ctrl_c(self):
+        self.start()
+        self.pane.keys("C-Space", "Down")
+        self.waitcolours(1, MARKED)
         self.quit()
 
 
