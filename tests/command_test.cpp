@@ -123,6 +123,110 @@ TEST_F(Command, TranslatesDosLinesIntoShellLines)
     }
 }
 
+/* Names inside the template's own quotes: the quote is closed around the
+ * single-quoted host path and opened again. "%" stands for E:'s REC.SH
+ * quoted as one word, "#" for the same inside backquotes. */
+const translation quotedtranslations[] = {
+    {"echo \"[c:\\X]\"", commandshell, "echo \"\"'@/X'\"\""},
+    {"echo '[c:\\X]'", commandshell, "echo '''@/X'''"},
+    {"echo \"a '[c:\\X]' b\"", commandshell, "echo \"a '\"'@/X'\"' b\""},
+    {"echo 'a \"[c:\\X]\" b'", commandshell, "echo 'a \"''@/X''\" b'"},
+    {"echo \\\"[c:\\X]\\\"", commandshell, "echo \\\"'@/X'\\\""},
+    {"echo \"\\\"[c:\\X]\\\"\"", commandshell, "echo \"\\\"\"'@/X'\"\\\"\""},
+    {"echo \"$[c:\\X]\"", commandshell, "echo \"$\"'@/X'\"\""},
+    {"echo 'it'\\''s [c:\\X]'", commandshell, "echo 'it'\\''s ''@/X'''"},
+    /* substitutions start a new level of quoting */
+    {"echo \"$(basename [c:\\X])\"", commandshell, "echo \"$(basename '@/X')\""},
+    {"echo \"$(basename \"[c:\\X]\")\"", commandshell, "echo \"$(basename \"\"'@/X'\"\")\""},
+    {"echo \"$(echo $((1)) '[c:\\X]')\"", commandshell, "echo \"$(echo $((1)) '''@/X''')\""},
+    {"echo \"$(echo) [c:\\X]\"", commandshell, "echo \"$(echo) \"'@/X'\"\""},
+    {"echo `basename e:\\REC.SH`", commandshell, "echo `basename #`"},
+    {"echo \"`echo \"e:\\REC.SH\"`\"", commandshell, "echo \"`echo \"\"#\"\"`\""},
+    {"echo `echo x` '[c:\\X]'", commandshell, "echo `echo x` '''@/X'''"},
+    /* mapped drive words inside quotes, never in the middle of a word */
+    {"echo \"e:\\REC.SH\"", commandshell, "echo \"\"%\"\""},
+    {"echo \"see e:\\REC.SH now\"", commandshell, "echo \"see \"%\" now\""},
+    {"echo 'e:\\REC.SH'", commandshell, "echo ''%''"},
+    {"echo \"'e:\\REC.SH'\"", commandshell, "echo \"'e:\\REC.SH'\""},
+    {"echo x\"e:\\REC.SH\"", commandshell, "echo x\"e:\\REC.SH\""},
+    {"echo $(cat e:\\REC.SH)", commandshell, "echo $(cat %)"},
+    {"echo $(e:\\REC.SH)", commandshell, "echo $(%)"},
+    /* where the shells could read the quoting differently, nothing runs */
+    {"echo \\[c:\\X]", commandnothing, ""},
+    {"echo $[c:\\X]", commandnothing, ""},
+    {"echo $'\\'[c:\\X]'", commandnothing, ""},
+};
+
+TEST_F(Command, ClosesTheTemplatesQuotesAroundEachName)
+{
+    std::string word = "'" + c.path + "/it'\\''s $(e) dir/REC.SH'";
+    std::string inbackquotes = "'" + c.path + "/it'\\\\''s \\$(e) dir/REC.SH'";
+    for (const translation &t : quotedtranslations) {
+        markedline m = unmark(t.line);
+        char out[commandshellsize];
+        int kind = commandtranslate(m.line.c_str(), m.spanoff, m.spanlen, out, sizeof out);
+        EXPECT_EQ(kind, t.kind) << t.line;
+        if (kind != commandshell)
+            continue;
+        std::string want = withroot(t.out, c.path);
+        for (size_t at; (at = want.find('%')) != std::string::npos;)
+            want.replace(at, 1, word);
+        for (size_t at; (at = want.find('#')) != std::string::npos;)
+            want.replace(at, 1, inbackquotes);
+        EXPECT_EQ(std::string(out), want) << t.line;
+    }
+}
+
+/* Through a real shell: whatever quotes the template puts around the name,
+ * the command gets the true host path and the name runs nothing. */
+TEST_F(Command, QuotedTemplatesNeverLetANameRunCommands)
+{
+    const char *names[] = {
+        "x$(touch pwned1)`touch pwned2`", "it's \"q\"", "a'$(touch pwned3)'b",
+        "\"; touch pwned4; \"", "'\"`touch pwned5`\"'", "d$HOME$(touch pwned6)",
+    };
+    struct {
+        const char *around;      /* "%" where the name goes */
+        const char *argument;    /* "@" for the host path */
+    } templates[] = {
+        {"\"%\"", "@"},
+        {"'%'", "@"},
+        {"\"x'%'y\"", "x'@'y"},
+        {"'x\"%\"y'", "x\"@\"y"},
+        {"\\\"%\\\"", "\"@\""},
+        {"\"\\\"%\\\"\"", "\"@\""},
+        {"\"$(printf %s \"%\")\"", "@"},
+        {"\"$(printf %s '%')\"", "@"},
+        {"\"`printf %s '%'`\"", "@"},
+        {"\"`printf %s \"%\"`\"", "@"},
+    };
+    for (const char *name : names) {
+        c.write(name, "");
+        for (auto &t : templates) {
+            std::string line = std::string("sh e:\\REC.SH ") + t.around;
+            line.replace(line.rfind('%'), 1, std::string("[c:\\") + name + "]");
+            unlink(c.host("it's $(e) dir/REC.SH.out").c_str());
+            ASSERT_EQ(run(line), 0) << line;
+            std::string want = t.argument;
+            want.replace(want.find('@'), 1, c.host(name));
+            EXPECT_EQ(recorded(), "1\n" + want + "\n") << line;
+        }
+    }
+    for (const char *marker : {"pwned1", "pwned2", "pwned3", "pwned4", "pwned5", "pwned6"})
+        EXPECT_NE(access(c.host(marker).c_str(), F_OK), 0) << marker;
+}
+
+/* A drive word in quotes whose host directory is itself shell syntax. */
+TEST_F(Command, QuotedDriveWordsRunAsTheirHostPath)
+{
+    for (const char *line : {"sh \"e:\\REC.SH\" a", "sh 'e:\\REC.SH' a",
+                             "sh \"$(printf %s e:\\REC.SH)\" a", "sh \"`echo 'e:\\REC.SH'`\" a"}) {
+        unlink(c.host("it's $(e) dir/REC.SH.out").c_str());
+        ASSERT_EQ(run(line), 0) << line;
+        EXPECT_EQ(recorded(), "1\na\n") << line;
+    }
+}
+
 TEST_F(Command, QuotesADriveWhoseHostPathNeedsIt)
 {
     char out[commandshellsize];
@@ -335,7 +439,7 @@ void messagethencommands()
     doswrite(1, "waiting", 7);
     dosrun("echo ran", 0, 0);
     doswrite(1, "again", 5);
-    markedline m = unmark("type [c:\SHOW.TXT]");
+    markedline m = unmark("type [c:\\SHOW.TXT]");
     dosrun(m.line.c_str(), m.spanoff, m.spanlen);
     _exit(0);
 }
@@ -366,6 +470,39 @@ TEST_F(Command, TypeOnTheGridScreenGoesIntoTheAdapter)
     EXPECT_EQ(at(1, 2), ' ');
     EXPECT_EQ(vga.currow, 1);
     EXPECT_EQ(vga.curcol, 2);
+    adapterpoweron();
+}
+
+/* Host files end their lines with LF alone: on the grid each line still
+ * starts at the first column, and CR LF or a lone CR act as before. */
+TEST_F(Command, TypeOnTheGridScreenStartsEachLineAtTheLeft)
+{
+    struct {
+        std::string content;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"one\ntwo\n\nfour\n", {"one", "two", "", "four", ""}},
+        {"one\r\ntwo\nthree", {"one", "two", "three"}},
+        {"abc\rX\n\rY\r\r\nZ", {"Xbc", "Y", "Z"}},
+    };
+    for (auto &t : cases) {
+        adapterpoweron();
+        regpack p = {};
+        p.ax = 0x1112;
+        intr(0x10, &p);
+        ASSERT_TRUE(adaptergridshown());
+        c.write("SHOW.TXT", t.content);
+        ASSERT_EQ(run("type [c:\\SHOW.TXT]"), 0);
+        for (size_t row = 0; row < t.rows.size(); row++) {
+            std::string shown;
+            for (int column = 0; column < vgacolumns; column++)
+                shown += (char)(uint8_t)vga.cells[row * vgacolumns + column];
+            EXPECT_EQ(shown, t.rows[row] + std::string(vgacolumns - t.rows[row].size(), ' '))
+                << t.content << " row " << row;
+        }
+        EXPECT_EQ(vga.currow, (int)t.rows.size() - 1) << t.content;
+        EXPECT_EQ(vga.curcol, (int)t.rows.back().size()) << t.content;
+    }
     adapterpoweron();
 }
 

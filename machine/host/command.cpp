@@ -26,18 +26,19 @@ enum {
     commandeof = 0x1A,           /* DOS text ends here */
 };
 
-/* The shell line under construction; full once anything failed to fit. */
+/* The shell line under construction; failed once anything did not fit or
+ * a name could not be quoted safely where it stands. */
 struct commandout {
     char *s;
     size_t size, len;
-    int full;
+    int failed;
 };
 
 /* Adds a byte while there is room, keeping the line NUL-terminated. */
 void commandput(commandout *o, char c)
 {
     if (o->len + 1 >= o->size) {
-        o->full = 1;
+        o->failed = 1;
         return;
     }
     o->s[o->len++] = c;
@@ -51,18 +52,134 @@ void commandputs(commandout *o, const char *s)
         commandput(o, *s);
 }
 
-/* One shell word whatever it holds: inside single quotes only a quote is
- * special, and it becomes quote, backslash quote, quote. */
-void commandputquoted(commandout *o, const char *s)
+/* The shell's quoting contexts that a name may land in. */
+enum { quotecode, quotesingle, quotedouble, quoteback };
+
+enum { commandquotemax = 32 };   /* nested quotes and substitutions followed */
+
+/* How the shell will read the template text copied so far: a stack of
+ * contexts, innermost last, with plain commands at the bottom. */
+struct commandquote {
+    char ctx[commandquotemax];
+    int depth;
+    int backs;                   /* backquote substitutions open */
+    int dollar;                  /* the last byte copied was a bare "$" */
+    int unsure;                  /* the shells may read what follows differently */
+};
+
+/* The context the next byte is read in. */
+char commandquotetop(const commandquote *q)
 {
-    commandput(o, '\'');
-    for (; *s; s++) {
-        if (*s == '\'')
-            commandputs(o, "'\\''");
-        else
-            commandput(o, *s);
+    return q->ctx[q->depth - 1];
+}
+
+/* Opens a quote or a substitution; too deep to follow is unsure. */
+void commandquotepush(commandquote *q, char ctx)
+{
+    if (q->depth == commandquotemax) {
+        q->unsure = 1;
+        return;
     }
-    commandput(o, '\'');
+    q->ctx[q->depth++] = ctx;
+    q->backs += ctx == quoteback;
+}
+
+/* Closes the innermost quote or substitution. */
+void commandquotepop(commandquote *q)
+{
+    if (q->depth > 1)
+        q->backs -= q->ctx[--q->depth] == quoteback;
+}
+
+/* Follows one unit of template text at i (a byte, or a backslash and the
+ * byte it escapes, or "$("), copying nothing; limit is where the copied
+ * text stops (the span or the line's end). Returns the bytes it took. */
+int commandtrack(commandquote *q, const char *line, int i, int limit)
+{
+    char top = commandquotetop(q), c = line[i];
+    char next = i + 1 < limit ? line[i + 1] : 0;
+    q->dollar = 0;
+    if (c == '`' && q->backs) {
+        /* a backquote substitution ends at the first bare backquote,
+         * whatever quotes it holds */
+        while (commandquotetop(q) != quoteback)
+            commandquotepop(q);
+        commandquotepop(q);
+        return 1;
+    }
+    if (c == '\\' && (top != quotesingle || q->backs)) {
+        if (i + 1 >= limit)
+            q->unsure = 1;       /* it would escape the name's opening quote */
+        return i + 1 < limit ? 2 : 1;
+    }
+    if (top == quotesingle) {
+        if (c == '\'')
+            commandquotepop(q);
+        return 1;
+    }
+    if (c == '$' && next == '(') {
+        commandquotepush(q, quotecode);
+        return 2;
+    }
+    if (c == '`') {
+        commandquotepush(q, quoteback);
+        return 1;
+    }
+    if (top == quotedouble) {
+        if (c == '"')
+            commandquotepop(q);
+        return 1;
+    }
+    if (c == '$' && next == '\'')
+        q->unsure = 1;           /* $'...' is a quote to bash, not to dash */
+    else if (c == '$')
+        q->dollar = 1;
+    if (c == '\'')
+        commandquotepush(q, quotesingle);
+    else if (c == '"')
+        commandquotepush(q, quotedouble);
+    else if (c == '(' && q->depth > 1)
+        commandquotepush(q, quotecode);
+    else if (c == ')' && q->depth > 1 && top == quotecode)
+        commandquotepop(q);
+    return 1;
+}
+
+/* Adds a byte of a name's quoted word; inside backquotes the shell takes
+ * one backslash off before a backslash, "`" and "$", so those get one more. */
+void commandputword(commandout *o, const commandquote *q, char c)
+{
+    if (q->backs && (c == '\\' || c == '`' || c == '$'))
+        commandput(o, '\\');
+    commandput(o, c);
+}
+
+/* A host path as one shell word whatever it holds and wherever it stands:
+ * an open quote is closed before and opened again after it, and inside
+ * single quotes only a quote is special, becoming quote, backslash quote,
+ * quote. Where the shells might not agree on the quoting, nothing runs. */
+void commandputquoted(commandout *o, const commandquote *q, const char *s)
+{
+    char top = commandquotetop(q);
+    if (q->unsure || (q->dollar && top != quotedouble)) {
+        o->failed = 1;
+        return;
+    }
+    char quote = top == quotesingle ? '\'' : top == quotedouble ? '"' : 0;
+    if (quote)
+        commandputword(o, q, quote);
+    commandputword(o, q, '\'');
+    for (; *s; s++) {
+        if (*s == '\'') {
+            for (const char *k = "'\\''"; *k; k++)
+                commandputword(o, q, *k);
+        } else {
+            commandputword(o, q, *s);
+        }
+    }
+    commandputword(o, q, '\'');
+    if (quote)
+        commandputword(o, q, quote);
 }
 
 /* Where DOS ends a word: a blank, or a redirection or pipe character. */
@@ -98,10 +215,25 @@ int commandmapped(const char *word)
 
 /* A DOS name as one quoted shell word: its host path, or the DOS text
  * itself when it does not resolve, so that it still cannot split. */
-void commandputname(commandout *o, const char *dos)
+void commandputname(commandout *o, const commandquote *q, const char *dos)
 {
     char host[PATH_MAX];
-    commandputquoted(o, dosfshostpath(dos, host, sizeof host) == 0 ? host : dos);
+    commandputquoted(o, q, dosfshostpath(dos, host, sizeof host) == 0 ? host : dos);
+}
+
+/* The end of a DOS name that starts at i in the template: a break, the
+ * span, the line's end, or what closes the quote or substitution it is in
+ * (DOS names hold no double quote but may hold a single one). */
+int commandnameend(const char *line, int i, int n, int spanoff, const commandquote *q)
+{
+    char top = commandquotetop(q);
+    for (; i < n && i != spanoff && !commandbreak(line[i]); i++) {
+        char c = line[i];
+        if (c == '"' || (c == '\'' && top == quotesingle) || (c == '`' && q->backs) ||
+            (c == ')' && top == quotecode && q->depth > 1))
+            break;
+    }
+    return i;
 }
 
 /* The end of the word that starts at i: a break, the span or the line's end. */
@@ -182,26 +314,37 @@ int commandtranslate(const char *line, int spanoff, int spanlen, char *out, size
         commandputs(&o, "cat --");
         i = typeend;
     }
+    /* Template text is copied as it stands while its quoting is followed,
+     * so that each name goes in as one word of its own. A name may start
+     * the line, follow a break or the span, or follow quotes that do. */
+    commandquote q = {{quotecode}, 1, 0, 0, 0};
+    int namestart = 1;
     while (i < n) {
         if (i == spanoff) {
             commandcopy(line, spanoff, spanend, dos);
-            commandputname(&o, dos);
+            commandputname(&o, &q, dos);
             i = spanend;
+            namestart = 1;
             continue;
         }
-        if (commandbreak(line[i])) {
-            commandput(&o, line[i++]);
-            continue;
+        if (namestart) {
+            int e = commandnameend(line, i, n, spanoff, &q);
+            commandcopy(line, i, e, dos);
+            if (commandmapped(dos)) {
+                commandputname(&o, &q, dos);
+                i = e;
+                namestart = 0;
+                continue;
+            }
         }
-        int e = commandwordend(line, i, n, spanoff);
-        commandcopy(line, i, e, dos);
-        if (commandmapped(dos))
-            commandputname(&o, dos);
-        else
-            commandputs(&o, dos);
-        i = e;
+        int depth = q.depth;
+        int used = commandtrack(&q, line, i, spanoff > i ? spanoff : n);
+        namestart = commandbreak(line[i]) || (namestart && q.depth > depth);
+        for (int k = 0; k < used; k++)
+            commandput(&o, line[i + k]);
+        i += used;
     }
-    return o.full ? commandnothing : commandshell;
+    return o.failed ? commandnothing : commandshell;
 }
 
 const char *commandprocessor(void)
@@ -254,6 +397,21 @@ size_t commandterminaltext(const uint8_t *in, size_t n, int *cr, char *out)
     return len;
 }
 
+/* Text for the adapter's teletype, where LF only moves down: a CR goes
+ * before every LF that no CR preceded, as host files mostly end lines with
+ * LF alone. cr says whether the last byte seen was CR. Returns out's fill. */
+size_t commandgridtext(const uint8_t *in, size_t n, int *cr, char *out)
+{
+    size_t len = 0;
+    for (size_t k = 0; k < n; k++) {
+        if (in[k] == '\n' && !*cr)
+            out[len++] = '\r';
+        out[len++] = (char)in[k];
+        *cr = in[k] == '\r';
+    }
+    return len;
+}
+
 /* "type": the file up to its 1Ah, into the adapter by teletype while the
  * grid is shown, otherwise to the user's terminal, which it holds meanwhile. */
 void commandshowfile(const char *hostpath)
@@ -281,14 +439,15 @@ void commandshowfile(const char *hostpath)
             ended = 1;
         }
         if (grid)
-            adapterteletype((const char *)in, (size_t)n);
+            adapterteletype(text, commandgridtext(in, (size_t)n, &cr, text));
         else
             commandwrite(text, commandterminaltext(in, (size_t)n, &cr, text));
     }
-    if (cr)
-        commandwrite("\r", 1);
-    if (!grid)
+    if (!grid) {
+        if (cr)
+            commandwrite("\r", 1);
         termreclaim();
+    }
     close(fd);
 }
 
