@@ -155,6 +155,10 @@ const translation quotedtranslations[] = {
     {"echo \\[c:\\X]", commandnothing, ""},
     {"echo $[c:\\X]", commandnothing, ""},
     {"echo $'\\'[c:\\X]'", commandnothing, ""},
+    {"echo `echo \\`echo [c:\\X]\\``", commandnothing, ""},
+    {"echo \"`echo \\\"[c:\\X]\\\"`\"", commandnothing, ""},
+    {"echo `echo \\\\'[c:\\X]'`", commandnothing, ""},
+    {"echo `printf 'a\\n' [c:\\X]`", commandshell, "echo `printf 'a\\n' '@/X'`"},
 };
 
 TEST_F(Command, ClosesTheTemplatesQuotesAroundEachName)

@@ -108,8 +108,12 @@ int commandtrack(commandquote *q, const char *line, int i, int limit)
         return 1;
     }
     if (c == '\\' && (top != quotesingle || q->backs)) {
-        if (i + 1 >= limit)
-            q->unsure = 1;       /* it would escape the name's opening quote */
+        /* at the limit it would escape the name's opening quote; inside
+         * backquotes these escapes are taken off before the inner command
+         * is read, changing its quoting in ways not followed here */
+        if (i + 1 >= limit ||
+            (q->backs && (next == '\\' || next == '`' || next == '$' || next == '"')))
+            q->unsure = 1;
         return i + 1 < limit ? 2 : 1;
     }
     if (top == quotesingle) {
