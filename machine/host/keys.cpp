@@ -292,7 +292,9 @@ void keysdecode(keys_decoder *d)
     while (at < d->inputlen && keysfree(d) >= 2 && d->eventlen < keyseventsize) {
         size_t used = keysone(d, d->input + at, d->inputlen - at);
         if (used == 0) {
-            d->incomplete = 1;
+            /* a paste's end marker cut by a read is no key to wait for:
+             * it stays, whatever time its rest takes to come */
+            d->incomplete = !d->pasting;
             break;
         }
         at += used;
@@ -305,7 +307,7 @@ void keysexpire(keys_decoder *d)
 {
     if (!d->incomplete)
         return;
-    if (!d->pasting && d->inputlen == 1 && d->input[0] == esc)
+    if (d->inputlen == 1 && d->input[0] == esc)
         keyspush(d, keyescape);
     d->inputlen = 0;
     d->incomplete = 0;
