@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -12,11 +13,15 @@
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -581,6 +586,88 @@ TEST(window, aresizeredrawsinthenewsize)
     EXPECT_EQ(t.screen.text(49).substr(0, 5), "row49");
 }
 
+TEST(window, anarrowterminalkeepsthecursorsnameinview)
+{
+    gridscreen();
+    put(0, 39, "ABCDEFGH.TXT", 0x07);
+    ptyterm t(24, 40, "xterm-256color");
+    struct step {
+        int cursor;                      /* the adapter's cursor column */
+        int left;                        /* the first column the terminal shows */
+    };
+    /* the cursor stands just after a name: coming back from the right, the
+     * window must take in the whole name before it, not only the cursor */
+    const step steps[] = {{5, 0}, {79, 40}, {51, 39}, {12, 0}};
+    for (const step &s : steps) {
+        gotoxy(0, s.cursor);
+        termdraw();
+        t.output();
+        SCOPED_TRACE("cursor in column " + std::to_string(s.cursor));
+        EXPECT_EQ(renderwindow.left, s.left);
+        if (s.left == 39)
+            EXPECT_EQ(t.screen.text(0).substr(0, 12), "ABCDEFGH.TXT");
+    }
+}
+
+TEST(window, aresizebetweenlargesizesdrawseverything)
+{
+    rowmarks();
+    ptyterm t(50, 80, "xterm-256color");
+    gotoxy(0, 0);
+    termdraw();
+    t.output();
+    winsize ws = {60, 100, 0, 0};
+    ASSERT_EQ(ioctl(t.master, TIOCSWINSZ, &ws), 0);
+    t.screen.resize(60, 100);
+    t.screen.clear();                    /* whatever the terminal made of its new size */
+    raise(SIGWINCH);
+    termdraw();
+    t.output();
+    for (int row : {0, 10, 30, 49}) {
+        std::string label = "row" + std::to_string(row);
+        EXPECT_EQ(t.screen.text(row).substr(0, label.size()), label);
+    }
+}
+
+/* More keys at once than the key queue holds, and more bytes than the
+ * input holds: every key comes out in order with nothing more typed, also
+ * when sleeps took the input in while the queue was full. */
+TEST(input, aburstbeyondthequeuecomesoutwhole)
+{
+    gridscreen();
+    ptyterm t(50, 80, "xterm-256color");
+    termdraw();
+    t.output();
+    struct burst {
+        const char *key;
+        int scan, count, sleeps;
+    };
+    const burst bursts[] = {
+        {"\x1b[B", 80, 40, 0},
+        {"\x1b[A", 72, 100, 4},
+        {"\x1bOC", 77, 120, 6},
+    };
+    for (const burst &b : bursts) {
+        SCOPED_TRACE(std::to_string(b.count) + " keys, " + std::to_string(b.sleeps) + " sleeps");
+        std::string sent;
+        std::vector<int> want;
+        for (int i = 0; i < b.count; i++) {
+            sent += b.key;
+            want.push_back(0);
+            want.push_back(b.scan);
+        }
+        sent += "k";
+        want.push_back('k');
+        t.type(sent);
+        for (int i = 0; i < b.sleeps; i++)
+            doswait(5);
+        std::vector<int> got;
+        for (size_t i = 0; i < want.size(); i++)
+            got.push_back(doskeyread());
+        EXPECT_EQ(got, want);
+    }
+}
+
 TEST(input, keysthroughtheterminal)
 {
     gridscreen();
@@ -714,6 +801,33 @@ TEST(screens, restoreasasignalhandlerdoes)
     EXPECT_TRUE(has(out, "\x1b[?25h")) << "the cursor shown again";
 }
 
+/* Every descriptor on the terminal closes when a command is started. */
+TEST(screens, commandsinheritnoterminaldescriptor)
+{
+    gridscreen();
+    ptyterm t(50, 80, "xterm-256color");
+    termdraw();
+    t.output();
+    std::string slave = ptsname(t.master);
+    DIR *dir = opendir("/proc/self/fd");
+    ASSERT_NE(dir, nullptr);
+    int found = 0;
+    while (dirent *e = readdir(dir)) {
+        int fd = atoi(e->d_name);
+        if (e->d_name[0] == '.' || fd == dirfd(dir) || fd == t.near)
+            continue;
+        char target[256];
+        ssize_t n = readlink(("/proc/self/fd/" + std::string(e->d_name)).c_str(), target,
+                             sizeof target - 1);
+        if (n <= 0 || std::string(target, (size_t)n) != slave)
+            continue;
+        found++;
+        EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC) << "descriptor " << fd << " is inherited";
+    }
+    closedir(dir);
+    EXPECT_GE(found, 1);
+}
+
 /* A child on the terminal showing the grid, ended by a signal: the
  * terminal is given back, and the child still dies of that signal. */
 class endings : public ::testing::TestWithParam<int> {};
@@ -792,16 +906,48 @@ TEST(screens, aterminalncursesdoesnotknowisnoterminal)
     EXPECT_TRUE(t.settings().c_lflag & ICANON);
 }
 
-/* Without a terminal the keys come from standard input, as a pipe gives them. */
+/* Whether thread tid is asleep in poll, as a wait that blocks is. */
+bool sleepsinpoll(pid_t tid)
+{
+    std::string task = "/proc/self/task/" + std::to_string(tid);
+    std::ifstream stat(task + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    size_t close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size() || line[close + 2] != 'S')
+        return false;
+    std::ifstream calls(task + "/syscall");
+    long number = -1;
+    calls >> number;
+#ifdef SYS_poll
+    if (number == SYS_poll)
+        return true;
+#endif
+    return number == SYS_ppoll;
+}
+
+/* Without a terminal the keys come from standard input, as a pipe gives
+ * them; with none piped yet the wait blocks instead of spinning. */
 TEST(noterminal, keysfromstandardinput)
 {
     int saved = dup(0), p[2];
     ASSERT_EQ(pipe(p), 0);
     dup2(p[0], 0);
     close(p[0]);
-    EXPECT_EQ(doskeywaiting(), 0) << "nothing piped yet, and no wait";
-    ASSERT_EQ(write(p[1], "a\x1b[B\n", 5), 5);
-    EXPECT_EQ(doskeywaiting(), 1);
+    pid_t self = (pid_t)syscall(SYS_gettid);
+    std::atomic<bool> done(false);
+    ssize_t wrote = 0;
+    std::thread typist([&] {
+        while (!done && !sleepsinpoll(self))
+            usleep(1000);
+        if (!done)
+            wrote = write(p[1], "a\x1b[B\n", 5);
+    });
+    int waited = doskeywaiting();
+    done = true;
+    typist.join();
+    EXPECT_EQ(waited, 1) << "the wait came back before a key was piped";
+    ASSERT_EQ(wrote, 5);
     std::vector<int> got;
     for (int i = 0; i < 4; i++)
         got.push_back(doskeyread());

@@ -18,6 +18,7 @@ enum {
     dosblink = 0x80,             /* attribute bit 7 */
     sixteenpairs = 16 * 8,       /* every foreground over every background */
     eightpairs = 8 * 8,
+    rendernamereach = 12,        /* an 8.3 name: the cursor stands just after it */
 };
 
 /* DOS colour numbers (black, blue, green, cyan, red, magenta, brown, light
@@ -66,13 +67,15 @@ void rendercell(int row, int column, uint16_t cell)
     mvadd_wch(row, column, &cc);
 }
 
-/* The window along one axis: moved only as far as keeps the cursor in it. */
-int renderfollow(int start, int size, int total, int cursor)
+/* The window along one axis: moved only as far as keeps the cursor in it,
+ * and the reach cells before it as far as the size allows. */
+int renderfollow(int start, int size, int total, int cursor, int reach)
 {
     if (cursor >= total)
         cursor = total - 1;
-    if (cursor < start)
-        start = cursor;
+    int first = cursor - reach < 0 ? 0 : cursor - reach;
+    if (first < start)
+        start = first;
     if (cursor >= start + size)
         start = cursor - size + 1;
     if (start > total - size)
@@ -124,8 +127,9 @@ void renderframe(void)
     render_window was = renderwindow;
     renderwindow.rows = LINES < vga.rows ? LINES : vga.rows;
     renderwindow.columns = COLS < vgacolumns ? COLS : vgacolumns;
-    renderwindow.top = renderfollow(was.top, renderwindow.rows, vga.rows, vga.currow);
-    renderwindow.left = renderfollow(was.left, renderwindow.columns, vgacolumns, vga.curcol);
+    renderwindow.top = renderfollow(was.top, renderwindow.rows, vga.rows, vga.currow, 0);
+    renderwindow.left = renderfollow(was.left, renderwindow.columns, vgacolumns, vga.curcol,
+                                     rendernamereach);
     if (was.rows != renderwindow.rows || was.columns != renderwindow.columns)
         full = 1;                /* a new size: cells beyond the old one were never drawn */
     int moved = was.top != renderwindow.top || was.left != renderwindow.left;

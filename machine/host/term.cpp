@@ -151,23 +151,19 @@ void termread(void)
     termdecode();
 }
 
-/* Waits up to timeout ms (-1 without end) for input or a signal and
- * decodes what came; an unfinished sequence gets the short wait that
- * tells a lone Escape from the start of a key's sequence. */
-void terminput(int timeout)
+/* Empties the wake pipe: the flags the handlers set are about to be
+ * acted on, so their wakes must not end a later wait for nothing. */
+void termwoken(void)
 {
-    pollfd p[2] = {{terminputfd(), POLLIN, 0}, {wakepipe[0], POLLIN, 0}};
-    if (decoder.inputlen == keysinputsize || ended)
-        p[0].fd = -1;
-    if (poll(p, wakepipe[0] >= 0 ? 2 : 1, timeout) <= 0)
-        return;
-    if (p[1].revents & POLLIN) {
-        char drop[16];
-        while (read(wakepipe[0], drop, sizeof drop) > 0)
-            ;
-    }
-    if (p[0].revents)
-        termread();
+    char drop[16];
+    while (wakepipe[0] >= 0 && read(wakepipe[0], drop, sizeof drop) > 0)
+        ;
+}
+
+/* An unfinished sequence gets the short wait that tells a lone Escape
+ * from the start of a key's sequence. */
+void termsettle(void)
+{
     while (decoder.incomplete && !ended) {
         pollfd q = {terminputfd(), POLLIN, 0};
         int r = poll(&q, 1, keysescapewait);
@@ -179,6 +175,36 @@ void terminput(int timeout)
         }
         termread();
     }
+}
+
+/* Bytes an earlier read left behind a full key queue are decoded before
+ * any wait, as the queue has room again: input already read never waits
+ * for more to come. Returns whether a key is waiting. */
+int termbuffered(void)
+{
+    if (decoder.inputlen > 0) {
+        termdecode();
+        termsettle();
+    }
+    return keyswaiting(&decoder);
+}
+
+/* Waits up to timeout ms (-1 without end) for input or a signal and
+ * decodes what came. The input is left out of the wait only while it is
+ * full, and then the key queue holds keys for the program to take. */
+void terminput(int timeout)
+{
+    termbuffered();
+    pollfd p[2] = {{terminputfd(), POLLIN, 0}, {wakepipe[0], POLLIN, 0}};
+    if (decoder.inputlen == keysinputsize || ended)
+        p[0].fd = -1;
+    if (poll(p, wakepipe[0] >= 0 ? 2 : 1, timeout) <= 0)
+        return;
+    if (p[1].revents & POLLIN)
+        termwoken();
+    if (p[0].revents)
+        termread();
+    termsettle();
 }
 
 /* From a signal handler: the wait returns, and the flag set is acted on.
@@ -219,8 +245,8 @@ int termcurses(void)
 {
     if (cursesscreen)
         return 1;
-    FILE *out = fdopen(dup(ttyfd), "w");
-    FILE *in = fdopen(dup(ttyfd), "r");
+    FILE *out = fdopen(fcntl(ttyfd, F_DUPFD_CLOEXEC, 0), "w");   /* no command inherits them */
+    FILE *in = fdopen(fcntl(ttyfd, F_DUPFD_CLOEXEC, 0), "r");
     if (out && in)
         cursesscreen = newterm(nullptr, out, in);
     if (!cursesscreen) {         /* a terminal ncurses does not know: none at all */
@@ -251,13 +277,16 @@ int termcurses(void)
     return 1;
 }
 
-/* The terminal's size as the kernel has it now, told to ncurses. */
+/* The terminal's size as the kernel has it now, told to ncurses; a new
+ * size may have left anything on the terminal, so the next frame draws all. */
 void termsize(void)
 {
     winsize ws;
     if (ioctl(ttyfd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
-        (ws.ws_row != LINES || ws.ws_col != COLS))
+        (ws.ws_row != LINES || ws.ws_col != COLS)) {
         resizeterm(ws.ws_row, ws.ws_col);
+        renderinvalidate();
+    }
 }
 
 /* Shows the grid screen: raw mode, the alternate screen (ncurses enters it
@@ -398,6 +427,7 @@ void termattach(int fd)
         return;
     }
     ttyfd = fd;
+    fcntl(ttyfd, F_SETFD, FD_CLOEXEC);   /* the terminal is the program's, not its commands' */
     tcgetattr(ttyfd, &original);
     termlocale();
     if (wakepipe[0] < 0 && pipe2(wakepipe, O_CLOEXEC | O_NONBLOCK) < 0)
@@ -466,6 +496,7 @@ void termreclaim(void)
  * own after a mode set or with 25 rows), then what changed on it. */
 void termdraw(void)
 {
+    termwoken();
     if (ttyfd < 0)
         return;
     if (resumed) {               /* whatever the terminal was left as, set it up anew */
@@ -494,13 +525,17 @@ void termdraw(void)
 }
 
 /* The event loop asks this on every pass: it blocks until something comes
- * (briefly while a button is held, so the held button repeats). */
+ * (briefly while a button is held, so the held button repeats). Without a
+ * terminal there is no pointer, and the wait is for piped keys alone. */
 int doskeywaiting(void)
 {
     termdraw();
-    if (keyswaiting(&decoder) || ended)
+    if (termbuffered() || ended)
         return 1;
-    int timeout = ttyfd < 0 || mousedriverunread() ? 0 : mousedriverbuttons() ? termheldwait : -1;
+    int timeout = ttyfd < 0                ? -1
+                  : mousedriverunread()    ? 0
+                  : mousedriverbuttons()   ? termheldwait
+                                           : -1;
     terminput(timeout);
     return keyswaiting(&decoder) || ended;
 }
@@ -518,7 +553,7 @@ void termpump(void)
 int doskeyread(void)
 {
     termdraw();
-    while (!keyswaiting(&decoder) && !ended) {
+    while (!termbuffered() && !ended) {
         terminput(-1);
         termdraw();
     }
