@@ -368,15 +368,7 @@ void commandwrite(const char *buf, size_t n)
 {
     if (n > 0)
         pcmidline = buf[n - 1] != '\n';
-    while (n > 0) {
-        ssize_t w = write(1, buf, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return;
-        buf += w;
-        n -= (size_t)w;
-    }
+    pcwrite(1, buf, n);
 }
 
 /* DOS text for a terminal: CR LF as the newline the terminal expects, the

@@ -118,16 +118,7 @@ int doswrite(int handle, const void *buf, uint16_t n)
         return -1;
     if (fd == 1 && n > 0)
         pcmidline = ((const char *)buf)[n - 1] != '\n';
-    size_t done = 0;
-    while (done < n) {
-        ssize_t put = write(fd, (const char *)buf + done, n - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return -1;
-        done += (size_t)put;
-    }
-    return n;
+    return pcwrite(fd, buf, n) == 0 ? n : -1;
 }
 
 /* To the end, for appending; -1 past what the 32-bit offset holds. */

@@ -2,6 +2,7 @@
  * memory, and INT 10h and 33h reach the emulated adapter and mouse driver. */
 #include "machine/host/pc.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
@@ -11,9 +12,24 @@ jmp_buf *pcexitjump;
 int pcexitstatus;
 int pcmidline;
 
+int pcwrite(int fd, const void *buf, size_t n)
+{
+    const char *p = (const char *)buf;
+    while (n > 0) {
+        ssize_t w = write(fd, p, n);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return -1;
+        p += w;
+        n -= (size_t)w;
+    }
+    return 0;
+}
+
 void pcfreshline(void)
 {
-    if (pcmidline && write(1, "\r\n", 2) == 2)
+    if (pcmidline && pcwrite(1, "\r\n", 2) == 0)
         pcmidline = 0;
 }
 

@@ -17,6 +17,9 @@ void *pcaddress(farptr a, uint32_t n);
  * then starts on a line of its own, as on DOS's cleared screen. */
 extern int pcmidline;
 void pcfreshline(void);
+/* All n bytes to fd, again after a signal; 0, or -1 when the descriptor
+ * takes no more. Safe in a signal handler. */
+int pcwrite(int fd, const void *buf, size_t n);
 /* Tests and fuzzers catch dosexit here instead of ending the process. */
 #include <setjmp.h>
 extern jmp_buf *pcexitjump;

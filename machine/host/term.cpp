@@ -51,15 +51,7 @@ int ended;                       /* input is at its end: every key is Escape */
 /* A fixed text to the terminal, as a signal handler may write it. */
 void termwrite(const char *s, size_t n)
 {
-    while (n > 0) {
-        ssize_t w = write(ttyfd, s, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return;
-        s += w;
-        n -= (size_t)w;
-    }
+    pcwrite(ttyfd, s, n);
 }
 
 /* Milliseconds on a clock no one can set, for waits that must end. */
