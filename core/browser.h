@@ -11,6 +11,9 @@ extern const char configmissing[];   /* "\nERROR: Can't find KORVANE.INI\n" ... 
 
 void loadconfig(void);
 
+/* path = driveletter, ":\", the DOS current directory of curdrive, and a
+ * final "\" unless that is the root. */
+void startpath(void);
 void scandir(void);
 void enterdir(int i);
 

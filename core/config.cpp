@@ -34,7 +34,7 @@ static int configcolors(textfile *f)
     return 1;
 }
 
-/* Stores the pattern line in the work line for section n. A line longer
+/* Stores the pattern line held in the work line as a pattern of section n. A line longer
  * than its slot is cut to the 9 characters the slot holds rather than
  * dropped: the scan and command building only look at the three
  * characters after "*.", which a cut line keeps, as DOS itself reads no

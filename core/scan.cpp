@@ -40,17 +40,12 @@ static void scanappend(const findrec *r, int mark)
     state.count++;
 }
 
-/* Makes drive d (1-based) current and starts path at its DOS current
- * directory; 0 when DOS refuses the drive, which changes nothing. */
-static int scandrive(int d)
+/* The one place path is built from a drive: at start-up and on a drive change. */
+void startpath(void)
 {
-    dossetdrive(d - 1);
-    if (dosgetdrive() != d - 1)
-        return 0;
     char dir[cwdsize];
-    if (dosgetcwd(d, dir) < 0)
+    if (dosgetcwd(state.curdrive, dir) < 0)
         dir[0] = 0;
-    state.curdrive = (uint16_t)d;
     state.path[0] = state.driveletter;
     state.path[1] = ':';
     state.path[2] = '\\';
@@ -58,6 +53,17 @@ static int scandrive(int d)
     textappend(state.path, dir, pathsize);
     if (state.path[3])
         textappend(state.path, "\\", pathsize);
+}
+
+/* Makes drive d (1-based) current and starts path at its DOS current
+ * directory; 0 when DOS refuses the drive, which changes nothing. */
+static int scandrive(int d)
+{
+    dossetdrive(d - 1);
+    if (dosgetdrive() != d - 1)
+        return 0;
+    state.curdrive = (uint16_t)d;
+    startpath();
     return 1;
 }
 

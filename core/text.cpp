@@ -32,13 +32,6 @@ void textappend(char *dst, const char *src, int size)
         dst[n] = 0;
 }
 
-/* Exact comparison, letter case included, as DOS names are compared here. */
-int textsame(const char *a, const char *b)
-{
-    while (*a && *a == *b)
-        a++, b++;
-    return *a == *b;
-}
 
 /* Extensions are compared this way: three characters, or fewer up to a NUL. */
 int textsamestart(const char *a, const char *b, int n)

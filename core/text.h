@@ -9,8 +9,6 @@ int textlength(const char *s);
 void textcopy(char *dst, const char *src, int size);
 /* dst += src, cut so that dst with its NUL fits in size bytes. */
 void textappend(char *dst, const char *src, int size);
-/* 1 when a and b hold the same characters, else 0. */
-int textsame(const char *a, const char *b);
 /* 1 when the first n characters of a and b are the same; a string that
  * ends sooner must end at the same place in the other. */
 int textsamestart(const char *a, const char *b, int n);

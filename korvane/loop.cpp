@@ -99,6 +99,8 @@ static void pointer(void)
     drawcursor();
 }
 
+/* Until Escape: keys first, in their fixed order of tests; the mouse in
+ * every pass with no key waiting. */
 void eventloop(void)
 {
     for (;;) {

@@ -18,6 +18,8 @@ static void cursoronwards(void)
     setcursor(k);
 }
 
+/* Enter and the left button: commands see the user's screen, the grid
+ * comes back with the cursor past what ran. */
 void runmarked(void)
 {
     conmode(state.videomode);

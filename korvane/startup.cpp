@@ -14,34 +14,15 @@
 static const char batchname[] = "temp.bat";
 static const char batchmissing[] = "\nERROR: Can't open temp.bat\n";
 
-/* path = letter, ":\", the drive's current directory and a final "\"
- * unless it is the root. */
-static void startpath(void)
-{
-    char dir[64];
-    if (dosgetcwd(state.curdrive, dir) < 0)
-        dir[0] = 0;
-    state.path[0] = state.driveletter;
-    state.path[1] = ':';
-    state.path[2] = '\\';
-    state.path[3] = 0;
-    textappend(state.path, dir, pathsize);
-    if (dir[0])
-        textappend(state.path, "\\", pathsize);
-}
-
 /* F1 shows the configuration file of the start directory. When the full
  * name would not fit, the relative name serves: commands run in the start
  * directory, which the program never leaves. */
 static void starthelp(void)
 {
     char *help = state.helpcommand;
-    if (textlength("type ") + textlength(state.path) + textlength(configname) < helpsize) {
-        textcopy(help, "type ", helpsize);
+    textcopy(help, "type ", helpsize);
+    if (textlength(help) + textlength(state.path) + textlength(configname) < helpsize)
         textappend(help, state.path, helpsize);
-    } else {
-        textcopy(help, "type ", helpsize);
-    }
     textappend(help, configname, helpsize);
 }
 
@@ -52,11 +33,11 @@ void gridscreen(void)
         loadfont(farof(program.font));
 }
 
+/* Start-up in its fixed order. Console output needs no switch to the video
+ * BIOS here: the console library writes every character through it. */
 void startup(void)
 {
     randomseed((uint16_t)dostime());
-    /* Console output goes through the video BIOS from the first character:
-     * the console library has no other way. */
     state.startdrive = (uint16_t)dosgetdrive();
     state.driveletter = (char)('a' + state.startdrive);
     state.curdrive = (uint16_t)(state.driveletter - 'a' + 1);
@@ -83,6 +64,7 @@ void startup(void)
     }
 }
 
+/* Puts drive, screen and mouse back as the program found them. */
 void shutdown(void)
 {
     dossetdrive(state.startdrive);

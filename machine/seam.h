@@ -63,7 +63,7 @@ struct __attribute__((packed)) findrec {
 };
 static_assert(sizeof(findrec) == 43 && offsetof(findrec, name) == 30, "DOS's layout");
 enum { attrreadonly = 0x01, attrhidden = 0x02, attrsystem = 0x04,
-       attrdirectory = 0x10, attrarchive = 0x20 };
+       attrdirectory = 0x10 };
 /* 0 when found, -1 when there is nothing (more). */
 int dosfindfirst(const char *pattern, findrec *r, int attrmask);
 int dosfindnext(findrec *r);

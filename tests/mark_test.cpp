@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/browser.h"
-#include "machine/console.h"
 #include "machine/host/pc.h"
 #include "tests/support/screen.h"
 #include "machine/number.h"
@@ -19,7 +18,6 @@ namespace {
 enum : uint8_t {
     restattr = 0x12,
     markedattr = 0x34,
-    dirattr = 0x56,
 };
 
 /* The attribute of the first character of entry i's place. */

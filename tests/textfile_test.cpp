@@ -105,7 +105,9 @@ TEST_F(textfiles, FailuresGiveNull)
     EXPECT_EQ(textopen("IN.TXT", "rt"), nullptr) << "every stream is taken";
     for (textfile *f : open)
         textclose(f);
-    EXPECT_NE(textopen("IN.TXT", "rt"), nullptr) << "closing frees them";
+    textfile *again = textopen("IN.TXT", "rt");
+    EXPECT_NE(again, nullptr) << "closing frees them";
+    textclose(again);
 }
 
 void writeandend()

@@ -184,7 +184,7 @@ class GridAndKeys(Launcher):
     def test_f1_after_browsing_elsewhere_from_a_deep_start(self):
         # 62 characters of directory: "type " + path + the file's name does
         # not fit the help command, which then names the file alone.
-        deep = os.path.join(self.drive.root, *["DIRNAME%d" % i for i in range(7)])[:]
+        deep = os.path.join(self.drive.root, *["DIRNAME%d" % i for i in range(7)])
         self.assertEqual(len(deep) - len(self.drive.root) - 1, 62)
         os.makedirs(deep)
         with open(os.path.join(deep, self.program + ".ini"), "w") as f:
