@@ -59,6 +59,15 @@ class Batch(Launcher):
         self.assertEqual(self.drive.read("temp.bat"), b"")
 
 
+    def test_a_batch_file_that_cannot_be_opened_ends_with_a_message(self):
+        os.mkdir(self.host("temp.bat"))         # even root cannot open a directory to write
+        pane = self.start(first=None)
+        self.assertEqual(pane.status(), 2)
+        self.assertIn("ERROR: Can't open temp.bat", pane.text())
+        self.assertTrue(pane.sttykept())
+        self.assertEqual(pane.flags(), (0, 0, 0))
+
+
 class BatchEndings(Endings):
     program = "tilmorsk"
 
