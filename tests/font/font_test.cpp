@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <bitset>
+#include <iterator>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -83,11 +84,18 @@ const telling fonttelling[] = {
     {0xDD, {0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0}},
 };
 
+/* Each glyph of a table has exactly its rows. */
+void expectglyphs(const telling *glyphs, int n)
+{
+    for (int i = 0; i < n; i++)
+        for (int r = 0; r < 8; r++)
+            EXPECT_EQ(fontrow(glyphs[i].code, r), glyphs[i].rows[r])
+                << "row " << r << " of " << fontname(glyphs[i].code);
+}
+
 TEST(FontTable, TellingGlyphsHaveTheirBytes)
 {
-    for (const telling &t : fonttelling)
-        for (int r = 0; r < 8; r++)
-            EXPECT_EQ(fontrow(t.code, r), t.rows[r]) << "row " << r << " of " << fontname(t.code);
+    expectglyphs(fonttelling, std::size(fonttelling));
 }
 
 TEST(FontTable, OnlyTheThreeBlanksAreBlank)
@@ -247,13 +255,8 @@ TEST(FontGeometry, StraightBoxLinesRunUnbroken)
     }
 }
 
-/* A block glyph and its rows. */
-struct fill {
-    int code;
-    uint8_t rows[8];
-};
-
-const fill fontblocks[] = {
+/* The block glyphs and their rows. */
+const telling fontblocks[] = {
     {0xDB, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
     {0xDC, {0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}},
     {0xDD, {0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0}},
@@ -263,9 +266,7 @@ const fill fontblocks[] = {
 
 TEST(FontGeometry, BlocksFillTheirHalves)
 {
-    for (const fill &f : fontblocks)
-        for (int r = 0; r < 8; r++)
-            EXPECT_EQ(fontrow(f.code, r), f.rows[r]) << "row " << r << " of " << fontname(f.code);
+    expectglyphs(fontblocks, std::size(fontblocks));
 }
 
 /* Light, medium and dark shade cover a quarter, a half and three quarters. */
