@@ -152,12 +152,12 @@ const translation quotedtranslations[] = {
     {"echo $(cat e:\\REC.SH)", commandshell, "echo $(cat %)"},
     {"echo $(e:\\REC.SH)", commandshell, "echo $(%)"},
     /* where the shells could read the quoting differently, nothing runs */
-    {"echo \\[c:\\X]", commandnothing, ""},
-    {"echo $[c:\\X]", commandnothing, ""},
-    {"echo $'\\'[c:\\X]'", commandnothing, ""},
-    {"echo `echo \\`echo [c:\\X]\\``", commandnothing, ""},
-    {"echo \"`echo \\\"[c:\\X]\\\"`\"", commandnothing, ""},
-    {"echo `echo \\\\'[c:\\X]'`", commandnothing, ""},
+    {"echo \\[c:\\X]", commandrefused, ""},
+    {"echo $[c:\\X]", commandrefused, ""},
+    {"echo $'\\'[c:\\X]'", commandrefused, ""},
+    {"echo `echo \\`echo [c:\\X]\\``", commandrefused, ""},
+    {"echo \"`echo \\\"[c:\\X]\\\"`\"", commandrefused, ""},
+    {"echo `echo \\\\'[c:\\X]'`", commandrefused, ""},
     {"echo `printf 'a\\n' [c:\\X]`", commandshell, "echo `printf 'a\\n' '@/X'`"},
 };
 
@@ -181,43 +181,211 @@ TEST_F(Command, ClosesTheTemplatesQuotesAroundEachName)
     }
 }
 
-/* Through a real shell: whatever quotes the template puts around the name,
- * the command gets the true host path and the name runs nothing. */
-TEST_F(Command, QuotedTemplatesNeverLetANameRunCommands)
+/* Host names that are shell syntax of every kind; each runs a marker
+ * command if the shell ever reads it as code. */
+const std::string hostilenames[] = {
+    "semi;touch PWNED1",
+    "$(touch PWNED2)",
+    "`touch PWNED3`",
+    "it's \"both\"",
+    "'$(touch PWNED4)'",
+    "\"$(touch PWNED5)\"",
+    "back\\slash\\",
+    "new\nline$(touch PWNED6)",
+    "  blanks\tand tab  ",
+    "-n",
+    "-rf x",
+    "*",
+    "?",
+    "[a-z]*",
+    "\x1b[31mred\x1b]0;title\a",
+    "a\\nb\\tc\\x41",
+    "\xff\xfe\xc3(",
+    "}$(touch PWNED7){",
+    "))$(touch PWNED8)((",
+    "${IFS}$((1))$HOME",
+    "'\"'\"`\\",
+    std::string(240, 'x') + "$(touch PWNED9)",
+};
+
+/* A template around the name: "REC" stands for e:\REC.SH (a drive word
+ * whose host path is shell syntax too), "NAME" for where runentry put the
+ * name; args is what REC.SH must be given, "NAME" for the host path; none
+ * when the line must be refused. */
+struct shellcontext {
+    const char *line;
+    std::vector<std::string> args;
+    int runs;
+};
+
+const shellcontext shellcontexts[] = {
+    {"sh REC NAME", {"NAME"}, 1},
+    {"sh REC \"NAME\"", {"NAME"}, 1},
+    {"sh REC 'NAME'", {"NAME"}, 1},
+    {"sh REC x\"NAME\"y", {"xNAMEy"}, 1},
+    {"sh REC \"a  NAME b\"", {"a  NAME b"}, 1},
+    {"sh REC 'a \"NAME\" b'", {"a \"NAME\" b"}, 1},
+    {"sh REC \"a 'NAME' b\"", {"a 'NAME' b"}, 1},
+    {"sh REC \\\"NAME\\\"", {"\"NAME\""}, 1},
+    {"sh REC \"\\\"NAME\\\"\"", {"\"NAME\""}, 1},
+    {"sh REC \"$NAME\"", {"$NAME"}, 1},
+    {"sh REC $x NAME", {"NAME"}, 1},
+    {"sh REC NAME\\ x", {"NAME x"}, 1},
+    {"sh REC NAME$x#", {"NAME#"}, 1},
+    {"sh REC NAME # a comment", {"NAME"}, 1},
+    {"sh REC 'it'\\''s' NAME", {"it's", "NAME"}, 1},
+    {"sh REC ~NAME", {"~NAME"}, 1},
+    {"x=NAME; sh REC \"$x\"", {"NAME"}, 1},
+    {"(sh REC NAME)", {"NAME"}, 1},
+    {"{ sh REC NAME; }", {"NAME"}, 1},
+    {"sh REC NAME | cat", {"NAME"}, 1},
+    {": $((1 + (2))); sh REC NAME", {"NAME"}, 1},
+    {"sh REC $(echo x) NAME", {"x", "NAME"}, 1},
+    {"sh REC \"$(echo \")\")\" NAME", {")", "NAME"}, 1},
+    {"echo $(sh REC NAME)", {"NAME"}, 1},
+    {"echo \"$(sh REC \"NAME\")\"", {"NAME"}, 1},
+    {"echo \"$(sh REC 'NAME' \"x\")\"", {"NAME", "x"}, 1},
+    {"echo `sh REC NAME`", {"NAME"}, 1},
+    {"echo \"`sh REC \"NAME\"`\"", {"NAME"}, 1},
+    {"echo `sh REC 'a NAME'`", {"a NAME"}, 1},
+    {"sh REC ${x:-NAME}", {"NAME"}, 1},
+    {"sh REC ${x-NAME} ${x:+y}", {"NAME"}, 1},
+    {"x=1; sh REC ${x:+\"NAME\"}", {"NAME"}, 1},
+    {"sh REC ${x:-a'NAME'}", {"aNAME"}, 1},
+    {"echo \"${x:-$(sh REC NAME)}\"", {"NAME"}, 1},
+    {"echo ${x:-`sh REC NAME`}", {"NAME"}, 1},
+    {"for x in NAME; do sh REC \"$x\"; done", {"NAME"}, 1},
+    {"if :; then sh REC NAME; fi", {"NAME"}, 1},
+    {"f() { sh REC \"$1\"; }; f NAME", {"NAME"}, 1},
+    {"sh REC \"${x:-a}\" ${#x} NAME", {"a", "0", "NAME"}, 1},
+    {"sh REC \"${x:-\"NAME\"}\"", {}, 0},
+    {"sh REC \"${x:-'NAME'}\"", {}, 0},
+    {"sh REC \"${x:-NAME}\"", {}, 0},
+    {"sh REC ${NAME}", {}, 0},
+    {"sh REC ${x:=NAME}", {}, 0},
+    {"sh REC ${x?NAME}", {}, 0},
+    {"sh REC ${x#NAME}", {}, 0},
+    {"sh REC ${x%%NAME}", {}, 0},
+    {"sh REC ${x/a/NAME}", {}, 0},
+    {"sh REC ${x/a/b} NAME", {}, 0},
+    {"sh REC ${x:-{NAME}}", {}, 0},
+    {"sh REC $(( NAME ))", {}, 0},
+    {"sh REC $((1 + $(sh REC NAME)))", {}, 0},
+    {"sh REC $[NAME]", {}, 0},
+    {"sh REC $[1] NAME", {}, 0},
+    {"((1)); sh REC NAME", {}, 0},
+    {"sh REC \\NAME", {}, 0},
+    {"sh REC \"\\NAME\"", {}, 0},
+    {"sh REC $NAME", {}, 0},
+    {"sh REC $'NAME'", {}, 0},
+    {"sh REC $'\\'' NAME", {}, 0},
+    {"sh REC # NAME", {}, 0},
+    {"sh REC <<NAME", {}, 0},
+    {"sh REC <<-'NAME'", {}, 0},
+    {"sh REC <<<NAME", {}, 0},
+    {"sh REC <<<x NAME", {}, 0},
+    {"echo `echo \\`sh REC NAME\\``", {}, 0},
+    {"echo $(case x in x) sh REC NAME;; esac)", {}, 0},
+};
+
+/* Standard output into a file for a while, so that what a refusal tells
+ * the user can be read back. */
+struct capturedoutput {
+    std::string path;
+    int saved;
+    explicit capturedoutput(const std::string &file) : path(file)
+    {
+        fflush(stdout);
+        saved = dup(1);
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 1);
+        close(fd);
+    }
+    ~capturedoutput()
+    {
+        dup2(saved, 1);
+        close(saved);
+    }
+    /* What came since the last look. */
+    std::string take()
+    {
+        std::string all;
+        FILE *f = fopen(path.c_str(), "rb");
+        for (int ch; f && (ch = fgetc(f)) != EOF;)
+            all += (char)ch;
+        if (f)
+            fclose(f);
+        if (ftruncate(1, 0) != 0 || lseek(1, 0, SEEK_SET) != 0)
+            all += "(output not reset)";
+        return all;
+    }
+};
+
+/* Every template context with every hostile name, through dash and bash:
+ * the command is given the exact host path as one argument, or nothing
+ * runs and the user is told, and no name ever runs a command. */
+TEST_F(Command, EachContextGivesTheExactNameOrRunsNothing)
 {
-    const char *names[] = {
-        "x$(touch pwned1)`touch pwned2`", "it's \"q\"", "a'$(touch pwned3)'b",
-        "\"; touch pwned4; \"", "'\"`touch pwned5`\"'", "d$HOME$(touch pwned6)",
+    std::vector<std::pair<std::string, std::string>> files;   /* DOS name, host path */
+    for (size_t k = 0; k < std::size(hostilenames); k++) {
+        std::string dir = "H" + std::to_string(k);
+        c.mkdir(dir);
+        c.write(dir + "/" + hostilenames[k], "");
+        findrec r;
+        std::string dos;
+        for (int got = dosfindfirst(("c:\\" + dir + "\\*.*").c_str(), &r, 0x01); got == 0;
+             got = dosfindnext(&r))
+            if (!(r.attr & attrdirectory))
+                dos = "c:\\" + dir + "\\" + r.name;
+        ASSERT_FALSE(dos.empty()) << hostilenames[k];
+        files.push_back({dos, c.host(dir + "/" + hostilenames[k])});
+    }
+    std::string out = c.host("it's $(e) dir/REC.SH.out");
+    struct outcome {
+        std::string where, want, recorded, shown;
+        int runs, ran, recordedone;
     };
-    struct {
-        const char *around;      /* "%" where the name goes */
-        const char *argument;    /* "@" for the host path */
-    } templates[] = {
-        {"\"%\"", "@"},
-        {"'%'", "@"},
-        {"\"x'%'y\"", "x'@'y"},
-        {"'x\"%\"y'", "x\"@\"y"},
-        {"\\\"%\\\"", "\"@\""},
-        {"\"\\\"%\\\"\"", "\"@\""},
-        {"\"$(printf %s \"%\")\"", "@"},
-        {"\"$(printf %s '%')\"", "@"},
-        {"\"`printf %s '%'`\"", "@"},
-        {"\"`printf %s \"%\"`\"", "@"},
-    };
-    for (const char *name : names) {
-        c.write(name, "");
-        for (auto &t : templates) {
-            std::string line = std::string("sh e:\\REC.SH ") + t.around;
-            line.replace(line.rfind('%'), 1, std::string("[c:\\") + name + "]");
-            unlink(c.host("it's $(e) dir/REC.SH.out").c_str());
-            ASSERT_EQ(run(line), 0) << line;
-            std::string want = t.argument;
-            want.replace(want.find('@'), 1, c.host(name));
-            EXPECT_EQ(recorded(), "1\n" + want + "\n") << line;
+    std::vector<outcome> outcomes;
+    {
+        /* test failures are reported on standard output too: after this */
+        capturedoutput screen(c.host("SCREEN"));
+        for (const char *shell : {"", "/bin/bash"}) {
+            if (*shell)
+                setenv("COMSPEC", shell, 1);
+            for (const shellcontext &t : shellcontexts) {
+                for (auto &[dos, host] : files) {
+                    std::string line = t.line;
+                    line.replace(line.find("REC"), 3, "e:\\REC.SH");
+                    size_t at = line.find("NAME");
+                    line.replace(at, 4, dos);
+                    std::string want = std::to_string(t.args.size()) + "\n";
+                    for (std::string arg : t.args) {
+                        if (arg.find("NAME") != std::string::npos)
+                            arg.replace(arg.find("NAME"), 4, host);
+                        want += arg + "\n";
+                    }
+                    unlink(out.c_str());
+                    int ran = dosrun(line.c_str(), (int)at, (int)dos.size());
+                    outcomes.push_back({std::string(shell) + ": " + line + " | " + host, want,
+                                        c.read("it's $(e) dir/REC.SH.out"), screen.take(), t.runs,
+                                        ran, access(out.c_str(), F_OK) == 0});
+                }
+            }
         }
     }
-    for (const char *marker : {"pwned1", "pwned2", "pwned3", "pwned4", "pwned5", "pwned6"})
-        EXPECT_NE(access(c.host(marker).c_str(), F_OK), 0) << marker;
+    for (const outcome &o : outcomes) {
+        if (o.runs) {
+            EXPECT_EQ(o.ran, 0) << o.where;
+            EXPECT_EQ(o.recorded, o.want) << o.where;
+            EXPECT_EQ(o.shown.find(commandrefusal), std::string::npos) << o.where;
+        } else {
+            EXPECT_EQ(o.ran, -1) << o.where;
+            EXPECT_FALSE(o.recordedone) << o.where;
+            EXPECT_EQ(o.shown, std::string(commandrefusal) + "\n") << o.where;
+        }
+    }
+    for (int k = 1; k <= 9; k++)
+        EXPECT_NE(access(c.host("PWNED" + std::to_string(k)).c_str(), F_OK), 0) << k;
 }
 
 /* A drive word in quotes whose host directory is itself shell syntax. */

@@ -16,8 +16,11 @@
 
 #include "machine/host/cp437.h"
 #include "machine/host/pc.h"
+#include "machine/host/shellscan.h"
 
 extern char **environ;
+
+const char commandrefusal[] = "Not run: the file's name cannot be quoted safely here";
 
 namespace {
 
@@ -26,12 +29,12 @@ enum {
     commandeof = 0x1A,           /* DOS text ends here */
 };
 
-/* The shell line under construction; failed once anything did not fit or
- * a name could not be quoted safely where it stands. */
+/* The shell line under construction; failed once anything did not fit,
+ * refused once a name could not be quoted safely where it stands. */
 struct commandout {
     char *s;
     size_t size, len;
-    int failed;
+    int failed, refused;
 };
 
 /* Adds a byte while there is room, keeping the line NUL-terminated. */
@@ -52,126 +55,28 @@ void commandputs(commandout *o, const char *s)
         commandput(o, *s);
 }
 
-/* The shell's quoting contexts that a name may land in. */
-enum { quotecode, quotesingle, quotedouble, quoteback };
-
-enum { commandquotemax = 32 };   /* nested quotes and substitutions followed */
-
-/* How the shell will read the template text copied so far: a stack of
- * contexts, innermost last, with plain commands at the bottom. */
-struct commandquote {
-    char ctx[commandquotemax];
-    int depth;
-    int backs;                   /* backquote substitutions open */
-    int dollar;                  /* the last byte copied was a bare "$" */
-    int unsure;                  /* the shells may read what follows differently */
-};
-
-/* The context the next byte is read in. */
-char commandquotetop(const commandquote *q)
-{
-    return q->ctx[q->depth - 1];
-}
-
-/* Opens a quote or a substitution; too deep to follow is unsure. */
-void commandquotepush(commandquote *q, char ctx)
-{
-    if (q->depth == commandquotemax) {
-        q->unsure = 1;
-        return;
-    }
-    q->ctx[q->depth++] = ctx;
-    q->backs += ctx == quoteback;
-}
-
-/* Closes the innermost quote or substitution. */
-void commandquotepop(commandquote *q)
-{
-    if (q->depth > 1)
-        q->backs -= q->ctx[--q->depth] == quoteback;
-}
-
-/* Follows one unit of template text at i (a byte, or a backslash and the
- * byte it escapes, or "$("), copying nothing; limit is where the copied
- * text stops (the span or the line's end). Returns the bytes it took. */
-int commandtrack(commandquote *q, const char *line, int i, int limit)
-{
-    char top = commandquotetop(q), c = line[i];
-    char next = i + 1 < limit ? line[i + 1] : 0;
-    q->dollar = 0;
-    if (c == '`' && q->backs) {
-        /* a backquote substitution ends at the first bare backquote,
-         * whatever quotes it holds */
-        while (commandquotetop(q) != quoteback)
-            commandquotepop(q);
-        commandquotepop(q);
-        return 1;
-    }
-    if (c == '\\' && (top != quotesingle || q->backs)) {
-        /* at the limit it would escape the name's opening quote; inside
-         * backquotes these escapes are taken off before the inner command
-         * is read, changing its quoting in ways not followed here */
-        if (i + 1 >= limit ||
-            (q->backs && (next == '\\' || next == '`' || next == '$' || next == '"')))
-            q->unsure = 1;
-        return i + 1 < limit ? 2 : 1;
-    }
-    if (top == quotesingle) {
-        if (c == '\'')
-            commandquotepop(q);
-        return 1;
-    }
-    if (c == '$' && next == '(') {
-        commandquotepush(q, quotecode);
-        return 2;
-    }
-    if (c == '`') {
-        commandquotepush(q, quoteback);
-        return 1;
-    }
-    if (top == quotedouble) {
-        if (c == '"')
-            commandquotepop(q);
-        return 1;
-    }
-    if (c == '$' && next == '\'')
-        q->unsure = 1;           /* $'...' is a quote to bash, not to dash */
-    else if (c == '$')
-        q->dollar = 1;
-    if (c == '\'')
-        commandquotepush(q, quotesingle);
-    else if (c == '"')
-        commandquotepush(q, quotedouble);
-    else if (c == '(' && q->depth > 1)
-        commandquotepush(q, quotecode);
-    else if (c == ')' && q->depth > 1 && top == quotecode)
-        commandquotepop(q);
-    return 1;
-}
-
 /* Adds a byte of a name's quoted word; inside backquotes the shell takes
  * one backslash off before a backslash, "`" and "$", so those get one more. */
-void commandputword(commandout *o, const commandquote *q, char c)
+void commandputword(commandout *o, const shell_scan *q, char c)
 {
     if (q->backs && (c == '\\' || c == '`' || c == '$'))
         commandput(o, '\\');
     commandput(o, c);
 }
 
-/* A host path as one shell word whatever it holds and wherever it stands:
- * an open quote is closed before and opened again after it, and inside
- * single quotes only a quote is special, becoming quote, backslash quote,
- * quote. Where the shells might not agree on the quoting, nothing runs. */
-void commandputquoted(commandout *o, const commandquote *q, const char *s)
+/* A host path as one shell word whatever it holds: single-quoted, a quote
+ * in it as quote, backslash quote, quote; an open quote of the template is
+ * closed before it and opened again after. Where the scan cannot say that
+ * this makes one word of exactly these bytes, the line is refused. */
+void commandputquoted(commandout *o, shell_scan *q, const char *s)
 {
-    char top = commandquotetop(q);
-    if (q->unsure || (q->dollar && top != quotedouble)) {
-        o->failed = 1;
+    int slot = shellscanslot(q);
+    if (slot == shellslotnone) {
+        o->refused = 1;
         return;
     }
-    char quote = top == quotesingle ? '\'' : top == quotedouble ? '"' : 0;
-    if (quote)
-        commandputword(o, q, quote);
+    if (slot != shellslotplain)
+        commandputword(o, q, (char)slot);
     commandputword(o, q, '\'');
     for (; *s; s++) {
         if (*s == '\'') {
@@ -182,8 +87,9 @@ void commandputquoted(commandout *o, const commandquote *q, const char *s)
         }
     }
     commandputword(o, q, '\'');
-    if (quote)
-        commandputword(o, q, quote);
+    if (slot != shellslotplain)
+        commandputword(o, q, (char)slot);
+    shellscanword(q);
 }
 
 /* Where DOS ends a word: a blank, or a redirection or pipe character. */
@@ -219,22 +125,23 @@ int commandmapped(const char *word)
 
 /* A DOS name as one quoted shell word: its host path, or the DOS text
  * itself when it does not resolve, so that it still cannot split. */
-void commandputname(commandout *o, const commandquote *q, const char *dos)
+void commandputname(commandout *o, shell_scan *q, const char *dos)
 {
     char host[PATH_MAX];
     commandputquoted(o, q, dosfshostpath(dos, host, sizeof host) == 0 ? host : dos);
 }
 
 /* The end of a DOS name that starts at i in the template: a break, the
- * span, the line's end, or what closes the quote or substitution it is in
- * (DOS names hold no double quote but may hold a single one). */
-int commandnameend(const char *line, int i, int n, int spanoff, const commandquote *q)
+ * span, the line's end, or what closes the quote, substitution or ${ } it
+ * is in (DOS names hold no double quote but may hold a single one). */
+int commandnameend(const char *line, int i, int n, int spanoff, const shell_scan *q)
 {
-    char top = commandquotetop(q);
+    int kind = shellscankind(q);
     for (; i < n && i != spanoff && !commandbreak(line[i]); i++) {
         char c = line[i];
-        if (c == '"' || (c == '\'' && top == quotesingle) || (c == '`' && q->backs) ||
-            (c == ')' && top == quotecode && q->depth > 1))
+        if (c == '"' || (c == '\'' && kind == shellsingle) || (c == '`' && q->backs) ||
+            (c == ')' && kind == shellsubst) ||
+            (c == '}' && (kind == shellbrace || kind == shellbraceother)))
             break;
     }
     return i;
@@ -300,7 +207,7 @@ int commandtranslate(const char *line, int spanoff, int spanlen, char *out, size
     int spanend = spanoff + spanlen;
     if (spanlen == 0)
         spanoff = spanend = -1;
-    commandout o = {out, outsize, 0, 0};
+    commandout o = {out, outsize, 0, 0, 0};
     out[0] = 0;
     char dos[commandlinemax + 1];
 
@@ -321,7 +228,8 @@ int commandtranslate(const char *line, int spanoff, int spanlen, char *out, size
     /* Template text is copied as it stands while its quoting is followed,
      * so that each name goes in as one word of its own. A name may start
      * the line, follow a break or the span, or follow quotes that do. */
-    commandquote q = {{quotecode}, 1, 0, 0, 0};
+    shell_scan q;
+    shellscanstart(&q);
     int namestart = 1;
     while (i < n) {
         if (i == spanoff) {
@@ -342,13 +250,13 @@ int commandtranslate(const char *line, int spanoff, int spanlen, char *out, size
             }
         }
         int depth = q.depth;
-        int used = commandtrack(&q, line, i, spanoff > i ? spanoff : n);
+        int used = shellscanstep(&q, line, i, spanoff > i ? spanoff : n);
         namestart = commandbreak(line[i]) || (namestart && q.depth > depth);
         for (int k = 0; k < used; k++)
             commandput(&o, line[i + k]);
         i += used;
     }
-    return o.failed ? commandnothing : commandshell;
+    return o.refused ? commandrefused : o.failed ? commandnothing : commandshell;
 }
 
 const char *commandprocessor(void)
@@ -406,6 +314,22 @@ size_t commandgridtext(const uint8_t *in, size_t n, int *cr, char *out)
         *cr = in[k] == '\r';
     }
     return len;
+}
+
+/* A line of our own where the output of commands goes: into the adapter
+ * by teletype while the grid is shown, otherwise on the user's terminal. */
+void commandtell(const char *text)
+{
+    if (adaptergridshown()) {
+        adapterteletype(text, strlen(text));
+        adapterteletype("\r\n", 2);
+        return;
+    }
+    termrelease();
+    pcfreshline();
+    commandwrite(text, strlen(text));
+    commandwrite("\n", 1);
+    termreclaim();
 }
 
 /* "type": the file up to its 1Ah, into the adapter by teletype while the
@@ -493,7 +417,9 @@ int dosrun(const char *line, int spanoff, int spanlen)
 {
     static char shellline[commandshellsize];
     int kind = commandtranslate(line, spanoff, spanlen, shellline, sizeof shellline);
-    if (kind == commandnothing)
+    if (kind == commandrefused)
+        commandtell(commandrefusal);
+    if (kind == commandrefused || kind == commandnothing)
         return -1;
     fflush(stdout);
     if (kind == commandshow) {

@@ -11,13 +11,18 @@ enum {
 };
 
 /* What commandtranslate made of a line. */
-enum { commandnothing = -1, commandshell = 0, commandshow = 1 };
+enum { commandrefused = -2, commandnothing = -1, commandshell = 0, commandshow = 1 };
+
+/* What the user's screen says when a line is refused. */
+extern const char commandrefusal[];
 
 /* Translates a DOS line whose part [spanoff, spanoff + spanlen) holds the
  * full name runentry put in (spanlen 0: none). commandshell: out holds the
  * shell line. commandshow: the line is "type" and one file name, and out
  * holds its host path (empty when it does not resolve). commandnothing: the
- * line is too long, the span lies outside it, or out is too small. */
+ * line is too long, the span lies outside it, or out is too small.
+ * commandrefused: a file name stands where the shell's reading of it cannot
+ * be known for sure to be one word of exactly its bytes. */
 int commandtranslate(const char *line, int spanoff, int spanlen, char *out, size_t outsize);
 
 /* The shell that runs commands: COMSPEC when it is the absolute path of an
