@@ -564,6 +564,57 @@ TEST_F(Command, ProgramIgnoresInterruptsWhileTheCommandRuns)
     EXPECT_EQ(exitstatusof(interruptparent), 0);
 }
 
+/* The handler of an ending signal as the terminal has it: the command is
+ * told, then the program ends. */
+void passonandend(int sig)
+{
+    commandpasson(sig);
+    _exit(0);
+}
+
+/* In a child: a command that starts a long sleep of its own and then ends
+ * the program with the signal. */
+std::string endingsignal;
+
+void endwhilerunning()
+{
+    struct sigaction act = {};
+    act.sa_handler = passonandend;
+    sigemptyset(&act.sa_mask);
+    sigaction(SIGTERM, &act, nullptr);
+    sigaction(SIGHUP, &act, nullptr);
+    std::string line = "sleep 30 & echo $! > SLEEPER; kill -" + endingsignal + " $PPID; wait";
+    dosrun(line.c_str(), 0, 0);
+    _exit(1);
+}
+
+/* Whether a process still runs: an ended one may wait as a zombie for a
+ * parent that never reaps it. */
+bool running(pid_t pid)
+{
+    FILE *f = fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!f)
+        return false;
+    char state = 0;
+    int matched = fscanf(f, "%*d (%*[^)]) %c", &state);
+    fclose(f);
+    return matched == 1 && state != 'Z';
+}
+
+/* A signal that ends the program reaches everything the command started,
+ * which has ended before the program ends. */
+TEST_F(Command, EndingSignalsReachTheCommandsWholeGroup)
+{
+    for (const char *sig : {"TERM", "HUP"}) {
+        unlink(c.host("SLEEPER").c_str());
+        endingsignal = sig;
+        ASSERT_EQ(exitstatusof(endwhilerunning), 0) << sig;
+        pid_t sleeper = (pid_t)atoi(c.read("SLEEPER").c_str());
+        ASSERT_GT(sleeper, 0) << sig;
+        EXPECT_FALSE(running(sleeper)) << sig;
+    }
+}
+
 /* "type" with standard output on a file, as on the user's terminal. */
 std::string typeline;
 

@@ -75,6 +75,11 @@ int dosfshostpath(const char *dospath, char *out, size_t outsize);
 /* Reads DOSDRIVES and the working directory; called once before use. */
 void dosfsstart(void);
 
+/* The command processor (command.cpp): a SIGTERM or SIGHUP that ends the
+ * program goes on to the running command's process group, which gets a
+ * moment to end. Safe in a signal handler. */
+void commandpasson(int sig);
+
 /* The terminal (term.cpp): draws the adapter, decodes input. */
 void termstart(void);                    /* no-op when there is no terminal */
 void termrestore(void);                  /* async-signal-safe teardown */

@@ -331,9 +331,11 @@ void termleave(void)
     gridup = 0;
 }
 
-/* Puts the terminal back, then lets the signal do what it does by default. */
+/* Puts the terminal back, then lets the signal do what it does by default;
+ * a running command is told first. */
 void termfatal(int sig)
 {
+    commandpasson(sig);
     termrestore();
     signal(sig, SIG_DFL);
     raise(sig);

@@ -10,7 +10,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from fixture import DIRECTORY, MARKED, REST, Drive  # noqa: E402
+from fixture import DIRECTORY, MARKED, REST, Drive, config  # noqa: E402
 from tmuxpane import Pane  # noqa: E402
 
 BUILD = os.environ.get("KORVANE_BUILD", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
@@ -310,6 +310,81 @@ class Lists(Launcher):
         self.assertEqual(self.pane.status(), 5)
         self.assertTrue(self.pane.sttykept())
         self.assertEqual(self.pane.flags(), (0, 0, 0))
+
+
+def running(pattern, states="R,S,D,T"):
+    """Pids of processes whose command line matches, in these states (by
+    default all but zombies)."""
+    out = subprocess.run(["pgrep", "-f", "-r", states, pattern],
+                         capture_output=True, text=True).stdout
+    return [int(p) for p in out.split()]
+
+
+class Commands(Launcher):
+    """Scripts run as commands: WAIT.SH sleeps, ASK.SH reads the terminal."""
+
+    def setUp(self):
+        super().setUp()
+        self.drive.write(self.program + ".ini", config([("sh %", ["*.SH"])]))
+        self.drive.write("WAIT.SH", "sleep 3017\n")
+        self.drive.write("ASK.SH", "read x; echo \"$x\" > GOT; sleep 3018; echo after > AFTER\n")
+        for name in ("LOG.SH", "RUN.SH"):
+            os.unlink(self.host(name))
+
+    def tearDown(self):
+        for pid in running("sleep 301[78]"):
+            os.kill(pid, signal.SIGKILL)
+        super().tearDown()
+
+    def waitrunning(self, pattern, want, states="R,S,D,T"):
+        deadline = time.time() + 10
+        while time.time() < deadline and bool(running(pattern, states)) != want:
+            time.sleep(0.05)
+        return bool(running(pattern, states))
+
+    def test_an_ending_signal_ends_the_running_command_too(self):
+        for sig in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=sig):
+                pane = self.start()
+                try:
+                    pane.keys("Down", "Down", "Down", "Down", "Enter")   # WAIT.SH
+                    self.assertTrue(self.waitrunning("sleep 3017", True))
+                    os.kill(Endings.programpid(self), sig)
+                    self.assertNotEqual(pane.status(), 0)
+                    self.assertEqual(running("sleep 3017"), [])
+                    self.assertTrue(pane.sttykept())
+                finally:
+                    pane.close()
+                    self.pane = None
+
+    def test_a_command_reads_the_terminal_and_takes_ctrl_c(self):
+        pane = self.start()
+        pane.keys("Down", "Down", "Down", "Enter")          # ASK.SH
+        pane.waitfor(lambda s: "ALPHA" not in s)
+        pane.type("typed line\r")
+        self.assertTrue(self.waitrunning("sleep 3018", True))
+        self.assertEqual(self.drive.read("GOT"), b"typed line\n")
+        pane.keys("C-c")
+        pane.waittext("ALPHA")
+        self.assertFalse(self.waitrunning("sleep 3018", False))
+        self.assertFalse(os.path.exists(self.host("AFTER")))
+        self.quit()
+
+
+    def test_ctrl_z_stops_the_command_with_the_program_and_fg_goes_on(self):
+        pane = self.start(jobcontrol=True)
+        pane.keys("Down", "Down", "Down", "Down", "Enter")   # WAIT.SH
+        self.assertTrue(self.waitrunning("sleep 3017", True))
+        pane.keys("C-z")
+        pane.stopped()
+        self.assertTrue(pane.sttykept(".stopped"))
+        self.assertTrue(self.waitrunning("sleep 3017", True, "T"))
+        pane.keys("Enter")                                  # the shell's fg
+        self.assertFalse(self.waitrunning("sleep 3017", False, "T"))
+        self.assertTrue(running("sleep 3017"))
+        pane.keys("C-c")
+        pane.waittext("ALPHA")
+        self.quit()
 
 
 class Endings(Launcher):
