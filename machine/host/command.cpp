@@ -488,8 +488,17 @@ int commandspawn(const char *shell, const char *shellline)
     pid_t pid;
     int result = -1;
     commandtty = tty;
-    if (posix_spawn(&pid, shell, &actions, &attr, argv, environ) == 0) {
+    /* an ending signal that comes before the group is known waits for it */
+    sigset_t ending, old;
+    sigemptyset(&ending);
+    sigaddset(&ending, SIGTERM);
+    sigaddset(&ending, SIGHUP);
+    sigprocmask(SIG_BLOCK, &ending, &old);
+    int spawned = posix_spawn(&pid, shell, &actions, &attr, argv, environ) == 0;
+    if (spawned)
         commandgroup = pid;
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    if (spawned) {
         commandwait(pid, tty);
         commandgroup = 0;
         result = 0;
