@@ -647,9 +647,30 @@ TEST_F(Command, TypeShowsTheFileInTheTerminalsCharacters)
             EXPECT_EQ(c.read("TYPED"), t.shown) << line;
         }
     }
-    typeline = "type [c:\\MISSING.TXT]";
-    EXPECT_EQ(exitstatusof(typetofile), 0);
-    EXPECT_EQ(c.read("TYPED"), "");
+}
+
+/* What the command processor says, on the user's screen and on the grid,
+ * for a file that is not there. */
+TEST_F(Command, TypeOfAMissingFileSaysFileNotFound)
+{
+    for (const char *line : {"type [c:\\MISSING.TXT]", "type c:\\NOWHERE\\X.TXT",
+                             "type [q:\\X.TXT]", "type c:\\GAMES"}) {
+        typeline = line;
+        EXPECT_EQ(exitstatusof(typetofile), 0) << line;
+        EXPECT_EQ(c.read("TYPED"), std::string(commandnotfound) + "\n") << line;
+    }
+    adapterpoweron();
+    regpack p = {};
+    p.ax = 0x1112;
+    intr(0x10, &p);
+    ASSERT_EQ(run("type [c:\\MISSING.TXT]"), 0);
+    std::string row;
+    for (int column = 0; column < vgacolumns; column++)
+        row += (char)(uint8_t)vga.cells[column];
+    EXPECT_EQ(row.substr(0, 15), std::string(commandnotfound) + " ");
+    EXPECT_EQ(vga.currow, 1);
+    EXPECT_EQ(vga.curcol, 0);
+    adapterpoweron();
 }
 
 /* A message left open on the terminal, then a command and a type: each

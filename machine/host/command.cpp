@@ -23,6 +23,7 @@
 extern char **environ;
 
 const char commandrefusal[] = "Not run: the file's name cannot be quoted safely here";
+const char commandnotfound[] = "File not found";
 
 namespace {
 
@@ -335,12 +336,21 @@ void commandtell(const char *text)
 }
 
 /* "type": the file up to its 1Ah, into the adapter by teletype while the
- * grid is shown, otherwise to the user's terminal, which it holds meanwhile. */
+ * grid is shown, otherwise to the user's terminal, which it holds meanwhile.
+ * A file that is not there (or a directory) gets the command processor's
+ * own message instead. */
 void commandshowfile(const char *hostpath)
 {
     int fd = open(hostpath, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
+        close(fd);
+        fd = -1;
+    }
+    if (fd < 0) {
+        commandtell(commandnotfound);
         return;
+    }
     int grid = adaptergridshown();
     if (!grid) {
         termrelease();

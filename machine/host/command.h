@@ -13,8 +13,10 @@ enum {
 /* What commandtranslate made of a line. */
 enum { commandrefused = -2, commandnothing = -1, commandshell = 0, commandshow = 1 };
 
-/* What the user's screen says when a line is refused. */
+/* What the user's screen says when a line is refused, and when "type"
+ * names no file. */
 extern const char commandrefusal[];
+extern const char commandnotfound[];
 
 /* Translates a DOS line whose part [spanoff, spanoff + spanlen) holds the
  * full name runentry put in (spanlen 0: none). commandshell: out holds the
