@@ -86,6 +86,11 @@ int dosdelete(const char *name);
  * nothing ran. */
 int dosrun(const char *line, int spanoff, int spanlen);
 
+/* The batch maker has put a command line into its batch file (the span as
+ * for dosrun). The host also keeps it as a shell command in a script
+ * beside it; DOS has nothing more to do. */
+void dosbatchline(const char *line, int spanoff, int spanlen);
+
 /* Keyboard: INT 21h 0Bh (non-zero when a key waits) and 07h (no echo). */
 int doskeywaiting(void);
 int doskeyread(void);

@@ -388,6 +388,51 @@ TEST_F(Command, EachContextGivesTheExactNameOrRunsNothing)
         EXPECT_NE(access(c.host("PWNED" + std::to_string(k)).c_str(), F_OK), 0) << k;
 }
 
+/* The batch maker's lines in temp.sh: each the shell command the launcher
+ * would run, "type" as the shell's; a new file becomes a script, an old one
+ * (the user's own) is only appended to, even after others wrote to it. */
+TEST_F(Command, BatchLinesGoToTempShAsTheCommandsThatWouldRun)
+{
+    std::string rec = "'" + c.path + "/it'\\''s $(e) dir/REC.SH'";
+    std::string first = "sh " + rec + " '" + c.host("GAMES/MY GAME.EXE") + "' x\n";
+    std::string second = "cat -- '" + c.host("GAMES/GAME.EXE") + "'\n";
+    for (std::string before : {std::string(), std::string("echo mine\n")}) {
+        unlink(c.host("temp.sh").c_str());
+        if (!before.empty())
+            c.write("temp.sh", before);
+        std::string shown;
+        {
+            capturedoutput screen(c.host("SCREEN"));
+            for (const char *line : {"sh e:\\REC.SH [c:\\GAMES\\MY GAME.EXE] x",
+                                     "echo $(( [c:\\GAMES\\GAME.EXE] ))"}) {
+                markedline m = unmark(line);
+                dosbatchline(m.line.c_str(), m.spanoff, m.spanlen);
+            }
+            shown = screen.take();
+            FILE *other = fopen("temp.sh", "a");
+            fputs("echo other\n", other);
+            fclose(other);
+            for (std::string line : {std::string("type [c:\\GAMES\\GAME.EXE]"),
+                                     "[c:\\GAMES\\GAME.EXE] " + std::string(106, 'a')}) {
+                markedline m = unmark(line);
+                dosbatchline(m.line.c_str(), m.spanoff, m.spanlen);
+            }
+            shown += screen.take();
+        }
+        std::string start = before.empty() ? "#!/bin/sh\n" : before;
+        EXPECT_EQ(c.read("temp.sh"), start + first + "echo other\n" + second) << before;
+        EXPECT_EQ(shown, "Not in temp.sh: the file's name cannot be quoted safely here\n");
+        struct stat st;
+        ASSERT_EQ(stat(c.host("temp.sh").c_str(), &st), 0);
+        EXPECT_EQ((st.st_mode & S_IXUSR) != 0, before.empty()) << before;
+
+        unlink(c.host("it's $(e) dir/REC.SH.out").c_str());
+        ASSERT_EQ(run("sh temp.sh > OUT"), 0);
+        EXPECT_EQ(recorded(), "2\n" + c.host("GAMES/MY GAME.EXE") + "\nx\n");
+        EXPECT_EQ(c.read("OUT"), (before.empty() ? "" : "mine\n") + std::string("other\ngame"));
+    }
+}
+
 /* A drive word in quotes whose host directory is itself shell syntax. */
 TEST_F(Command, QuotedDriveWordsRunAsTheirHostPath)
 {

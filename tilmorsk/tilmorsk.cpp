@@ -3,6 +3,7 @@
 #include "korvane/launcher.h"
 
 #include "core/browser.h"
+#include "machine/seam.h"
 #include "machine/textfile.h"
 
 const char configname[] = "tilmorsk.ini";
@@ -14,9 +15,11 @@ const program_traits program = {
     .makesbatch = 1,
 };
 
-/* One line a command, CR LF by text mode; write errors go unreported. */
-void deliver(const char *line, int, int)
+/* One line a command, CR LF by text mode; write errors go unreported.
+ * The machine may keep the line in a form of its own too. */
+void deliver(const char *line, int spanoff, int spanlen)
 {
     textputs(line, state.batchfile);
     textputs("\n", state.batchfile);
+    dosbatchline(line, spanoff, spanlen);
 }

@@ -198,9 +198,10 @@ int commandtypename(const char *line, int n, int spanoff, int spanend, int *from
     return 1;
 }
 
-} // namespace
-
-int commandtranslate(const char *line, int spanoff, int spanlen, char *out, size_t outsize)
+/* What commandtranslate and commandscript share; show: "type" and one
+ * file name is the host's own to show. */
+int commandtranslateas(const char *line, int spanoff, int spanlen, char *out, size_t outsize,
+                       int show)
 {
     int n = (int)strnlen(line, commandlinemax + 1);
     if (n > commandlinemax || outsize == 0)
@@ -215,7 +216,7 @@ int commandtranslate(const char *line, int spanoff, int spanlen, char *out, size
     char dos[commandlinemax + 1];
 
     int from, to;
-    if (commandtypename(line, n, spanoff, spanend, &from, &to)) {
+    if (show && commandtypename(line, n, spanoff, spanend, &from, &to)) {
         commandcopy(line, from, to, dos);
         if (dosfshostpath(dos, out, outsize) != 0)
             out[0] = 0;
@@ -260,6 +261,18 @@ int commandtranslate(const char *line, int spanoff, int spanlen, char *out, size
         i += used;
     }
     return o.refused ? commandrefused : o.failed ? commandnothing : commandshell;
+}
+
+} // namespace
+
+int commandtranslate(const char *line, int spanoff, int spanlen, char *out, size_t outsize)
+{
+    return commandtranslateas(line, spanoff, spanlen, out, outsize, 1);
+}
+
+int commandscript(const char *line, int spanoff, int spanlen, char *out, size_t outsize)
+{
+    return commandtranslateas(line, spanoff, spanlen, out, outsize, 0);
 }
 
 const char *commandprocessor(void)
@@ -317,22 +330,6 @@ size_t commandgridtext(const uint8_t *in, size_t n, int *cr, char *out)
         *cr = in[k] == '\r';
     }
     return len;
-}
-
-/* A line of our own where the output of commands goes: into the adapter
- * by teletype while the grid is shown, otherwise on the user's terminal. */
-void commandtell(const char *text)
-{
-    if (adaptergridshown()) {
-        adapterteletype(text, strlen(text));
-        adapterteletype("\r\n", 2);
-        return;
-    }
-    termrelease();
-    pcfreshline();
-    commandwrite(text, strlen(text));
-    commandwrite("\n", 1);
-    termreclaim();
 }
 
 /* "type": the file up to its 1Ah, into the adapter by teletype while the
@@ -528,6 +525,22 @@ int commandspawn(const char *shell, const char *shellline)
 }
 
 } // namespace
+
+/* A line of our own where the output of commands goes: into the adapter
+ * by teletype while the grid is shown, otherwise on the user's terminal. */
+void commandtell(const char *text)
+{
+    if (adaptergridshown()) {
+        adapterteletype(text, strlen(text));
+        adapterteletype("\r\n", 2);
+        return;
+    }
+    termrelease();
+    pcfreshline();
+    commandwrite(text, strlen(text));
+    commandwrite("\n", 1);
+    termreclaim();
+}
 
 int dosrun(const char *line, int spanoff, int spanlen)
 {

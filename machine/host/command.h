@@ -27,6 +27,14 @@ extern const char commandnotfound[];
  * be known for sure to be one word of exactly its bytes. */
 int commandtranslate(const char *line, int spanoff, int spanlen, char *out, size_t outsize);
 
+/* The same line as a shell command for a script: as commandtranslate,
+ * but a "type" line too becomes the shell's, never commandshow. */
+int commandscript(const char *line, int spanoff, int spanlen, char *out, size_t outsize);
+
+/* One line of our own where the output of commands goes: the grid while it
+ * is shown, otherwise the user's terminal. */
+void commandtell(const char *text);
+
 /* The shell that runs commands: COMSPEC when it is the absolute path of an
  * executable file, otherwise /bin/sh; null when neither can run. */
 const char *commandprocessor(void);

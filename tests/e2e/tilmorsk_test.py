@@ -1,14 +1,18 @@
 """The batch maker end to end: the same browser, and temp.bat checked
-byte for byte across starts."""
+byte for byte across starts, and temp.sh run by the shell."""
 
 import os
+import shutil
+import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 from fixture import MARKED  # noqa: E402
-from korvane_test import Endings, Launcher  # noqa: E402
+from korvane_test import BUILD, Endings, Launcher  # noqa: E402
+from tmuxpane import Pane  # noqa: E402
 
 
 class Batch(Launcher):
@@ -52,6 +56,78 @@ class Batch(Launcher):
         self.assertEqual(self.drive.read("temp.bat"), b"sh d:\\LOG.SH run1 d:\\BETA\\DEEP.TXT\r\n")
         self.assertEqual(self.drive.read("FAVS.-O-"),
                          b"d:\\ALPHA\\\r\nA1.TXT\r\nA2.TXT\r\nd:\\BETA\\\r\nDEEP.TXT\r\n")
+
+    def script(self, lines, timeout=5):
+        """temp.sh once it has this many lines."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if os.path.exists(self.host("temp.sh")) and self.drive.read("temp.sh").count(b"\n") >= lines:
+                break
+            time.sleep(0.05)
+        return self.drive.read("temp.sh")
+
+    def runscript(self):
+        """What running temp.sh with the shell makes LOG.SH write."""
+        if os.path.exists(self.drive.log):
+            os.unlink(self.drive.log)
+        env = dict(os.environ, KORVANE_LOG=self.drive.log)
+        subprocess.run(["sh", "temp.sh"], cwd=self.drive.root, env=env, check=True)
+        return self.drive.runs()
+
+    def test_temp_sh_holds_the_commands_as_the_shell_runs_them(self):
+        quoted = lambda name: b"sh '%s' run1 '%s'" % (self.host("LOG.SH").encode(), self.host(name).encode())
+        self.start()
+        self.pane.keys("Down", "Down", "Down", "Space", "Space")   # ONE.TXT, THREE.TXT
+        self.waitcolours(5, MARKED)
+        self.pane.keys("Enter")
+        lines = self.script(3).split(b"\n")
+        self.quit()
+        self.assertEqual(lines[0], b"#!/bin/sh")
+        self.assertEqual(sorted(lines[1:3]), [quoted("ONE.TXT"), quoted("THREE.TXT")])
+        self.assertTrue(os.stat(self.host("temp.sh")).st_mode & 0o100)
+        self.assertEqual(self.drive.runs(), [])              # nothing ran
+        first = self.runscript()
+        self.assertEqual(sorted(first), ["run1|" + self.host(n) for n in ("ONE.TXT", "THREE.TXT")])
+        self.pane.close()
+        self.start()
+        self.pane.keys("Down", "Down", "Down", "Down", "Down", "Enter")   # TWO.TXT
+        self.script(4)
+        self.quit()
+        self.assertEqual(self.drive.read("temp.sh"), b"\n".join(lines[:3] + [quoted("TWO.TXT"), b""]))
+        self.assertEqual(self.runscript(), first + ["run1|" + self.host("TWO.TXT")])
+
+    def test_the_demo_batch_runs_in_the_shell(self):
+        top = os.path.join(os.path.dirname(__file__), "..", "..")
+        demo = tempfile.mkdtemp(prefix="korvane-demo-")
+        try:
+            shutil.copytree(os.path.join(top, "demo"), demo, dirs_exist_ok=True)
+            self.pane = Pane([os.path.abspath(os.path.join(BUILD, self.program))], demo,
+                             {"DOSDRIVES": "d=" + demo})
+            self.pane.waittext("SCRIPTS")
+            self.pane.keys("Down", "Down", "Down", "Enter")                # SCRIPTS
+            self.pane.waittext("HELLO.SH")
+            self.pane.keys("Down", "Down", "Enter")                         # HELLO.SH
+            self.pane.keys("Up", "Up", "Up", "Enter")                       # ..
+            self.pane.waittext("DOCS")
+            self.pane.keys("Down", "Enter")                                 # DOCS
+            self.pane.waittext("NOTES.TXT")
+            self.pane.keys("Down", "Enter", "2", "Up", "Enter")             # NOTES.TXT twice
+            script = os.path.join(demo, "temp.sh")
+            deadline = time.time() + 5
+            while time.time() < deadline and not (
+                    os.path.exists(script) and open(script, "rb").read().count(b"\n") == 4):
+                time.sleep(0.05)
+            self.quit()
+            with open(os.path.join(demo, "temp.bat"), "rb") as f:
+                self.assertEqual(f.read(), b"sh d:\\SCRIPTS\\HELLO.SH\r\ntype d:\\DOCS\\NOTES.TXT\r\n"
+                                           b"more < d:\\DOCS\\NOTES.TXT\r\n")
+            out = subprocess.run(["sh", "temp.sh"], cwd=demo, capture_output=True, check=True,
+                                 stdin=subprocess.DEVNULL).stdout
+            with open(os.path.join(demo, "DOCS", "NOTES.TXT"), "rb") as f:
+                notes = f.read()
+            self.assertEqual(out, b"Hello from %s/SCRIPTS/HELLO.SH\n" % demo.encode() + notes + notes)
+        finally:
+            shutil.rmtree(demo, ignore_errors=True)
 
     def test_escape_alone_creates_an_empty_batch_file(self):
         self.start()
