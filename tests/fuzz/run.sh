@@ -25,6 +25,9 @@ seed list_fuzz favs demo/FAVS.-O-
 printf '\001\120' > "$build/header"
 printf '\377' > "$build/separator"
 seed run_fuzz demo "$build/header" demo/korvane.ini "$build/separator" demo/FAVS.-O-
+# For shell lines: span offset 12, length 8, a roomy buffer, then the line.
+printf '\014\010\000echo "${x:-c:\\X.TXT}" `type c:\\Y` $((1))' > "$build/shellline"
+seed shell_fuzz quoted "$build/shellline"
 
 mkdir -p "$build/findings"
 for t in "${targets[@]}"; do
