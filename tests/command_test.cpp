@@ -254,6 +254,7 @@ const shellcontext shellcontexts[] = {
     {"sh REC ${x:-a'NAME'}", {"aNAME"}, 1},
     {"echo \"${x:-$(sh REC NAME)}\"", {"NAME"}, 1},
     {"echo ${x:-`sh REC NAME`}", {"NAME"}, 1},
+    {"echo \"${x:-`sh REC NAME`}\"", {"NAME"}, 1},
     {"for x in NAME; do sh REC \"$x\"; done", {"NAME"}, 1},
     {"if :; then sh REC NAME; fi", {"NAME"}, 1},
     {"f() { sh REC \"$1\"; }; f NAME", {"NAME"}, 1},

@@ -371,6 +371,20 @@ class Commands(Launcher):
         self.quit()
 
 
+    def test_a_name_that_cannot_be_quoted_safely_runs_nothing_and_says_so(self):
+        self.drive.write(self.program + ".ini", config([('echo "${x:-%}"', ["*.TXT"])]))
+        self.drive.write("EVIL/$(touch PWNED).txt", "")
+        pane = self.start()
+        pane.keys("Down", "Down", "Enter")                  # EVIL
+        pane.waittext("..")
+        pane.keys("Down", "Enter")
+        pane.waittext("..")
+        pane.keys("Escape")
+        self.assertEqual(pane.status(), 0)
+        self.assertIn("Not run: the file's name cannot be quoted safely here", pane.text())
+        self.assertFalse(os.path.exists(self.host("PWNED")))
+        self.assertFalse(os.path.exists(self.host("EVIL/PWNED")))
+
     def test_ctrl_z_stops_the_command_with_the_program_and_fg_goes_on(self):
         pane = self.start(jobcontrol=True)
         pane.keys("Down", "Down", "Down", "Down", "Enter")   # WAIT.SH
