@@ -434,6 +434,27 @@ TEST_F(Command, BatchLinesGoToTempShAsTheCommandsThatWouldRun)
     }
 }
 
+/* A temp.sh that cannot be had or takes no more: the user is told. */
+TEST_F(Command, ATempShThatCannotBeWrittenIsSaidSo)
+{
+    for (const char *target : {"", "/dev/full"}) {
+        unlink(c.host("temp.sh").c_str());
+        if (*target)
+            ASSERT_EQ(symlink(target, c.host("temp.sh").c_str()), 0);
+        else
+            c.mkdir("temp.sh");
+        std::string shown;
+        {
+            capturedoutput screen(c.host("SCREEN"));
+            markedline m = unmark("sh [c:\\GAMES\\GAME.EXE]");
+            dosbatchline(m.line.c_str(), m.spanoff, m.spanlen);
+            shown = screen.take();
+        }
+        EXPECT_EQ(shown, "Not in temp.sh: it cannot be written\n") << target;
+        rmdir(c.host("temp.sh").c_str());
+    }
+}
+
 /* A drive word in quotes whose host directory is itself shell syntax. */
 TEST_F(Command, QuotedDriveWordsRunAsTheirHostPath)
 {

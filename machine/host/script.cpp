@@ -14,6 +14,7 @@ namespace {
 const char scriptname[] = "temp.sh";
 const char scriptstart[] = "#!/bin/sh\n";
 const char scriptrefusal[] = "Not in temp.sh: the file's name cannot be quoted safely here";
+const char scriptfailure[] = "Not in temp.sh: it cannot be written";
 
 /* temp.sh open for appending: every write lands at the end of the file as
  * it is then, whoever else writes to it. A new file starts as a script
@@ -22,8 +23,10 @@ int scriptopen(void)
 {
     int fd = open(scriptname, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0777);
     if (fd >= 0) {
-        pcwrite(fd, scriptstart, sizeof scriptstart - 1);
-        return fd;
+        if (pcwrite(fd, scriptstart, sizeof scriptstart - 1) == 0)
+            return fd;
+        close(fd);
+        return -1;
     }
     return errno == EEXIST ? open(scriptname, O_WRONLY | O_APPEND | O_CLOEXEC) : -1;
 }
@@ -32,7 +35,8 @@ int scriptopen(void)
 
 /* The start directory is the working directory, where temp.bat went too.
  * A line the launcher would refuse goes to temp.bat alone, and the user
- * is told; one it would not run at all (too long) goes to temp.bat alone. */
+ * is told, as when temp.sh cannot be written; one it would not run at all
+ * (too long) goes to temp.bat alone. */
 void dosbatchline(const char *line, int spanoff, int spanlen)
 {
     static char shellline[commandshellsize];
@@ -44,8 +48,9 @@ void dosbatchline(const char *line, int spanoff, int spanlen)
     size_t n = strlen(shellline);
     shellline[n++] = '\n';
     int fd = scriptopen();
-    if (fd < 0)
-        return;
-    pcwrite(fd, shellline, n);
-    close(fd);
+    int written = fd >= 0 && pcwrite(fd, shellline, n) == 0;
+    if (fd >= 0 && close(fd) != 0)
+        written = 0;
+    if (!written)
+        commandtell(scriptfailure);
 }

@@ -1,6 +1,5 @@
-/* The reader of shell text under the command processor: it follows quotes,
- * substitutions, expansions, comments and here-documents, and where dash and
- * bash could part ways it calls the rest unsure. */
+/* The reader of shell text under the command processor: quotes, expansions,
+ * comments, here-documents; where dash and bash could part, the rest is unsure. */
 #include "machine/host/shellscan.h"
 
 #include <string.h>
@@ -13,6 +12,7 @@ char shellat(const char *line, int i, int limit)
     return i < limit ? line[i] : 0;
 }
 
+/* The level the next byte is read in. */
 shell_level *shelltop(shell_scan *s)
 {
     return &s->levels[s->depth - 1];
@@ -43,6 +43,7 @@ int shellbreak(char c)
            c == '<' || c == '>' || c == '(' || c == ')';
 }
 
+/* Whether c may stand in a variable's name (first: as its first byte). */
 int shellnamebyte(char c, int first)
 {
     return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
