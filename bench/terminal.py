@@ -524,6 +524,29 @@ def idleuse(group, seconds):
             p.stop()
 
 
+class Away:
+    """Keeps this process, the terminal side, off the cores being measured
+    while others are left."""
+
+    def __init__(self, cpus):
+        self.all = os.sched_getaffinity(0)
+        self.rest = self.all - set(cpus)
+
+    def __enter__(self):
+        if self.rest:
+            os.sched_setaffinity(0, self.rest)
+
+    def __exit__(self, *exc):
+        os.sched_setaffinity(0, self.all)
+
+
+def coresets():
+    """All the cores this process may use, two of them and one."""
+    everything = sorted(os.sched_getaffinity(0))
+    return [("all %d" % len(everything), everything), ("2", everything[:2]),
+            ("1", everything[:1])]
+
+
 def ratio(a, b):
     return "%.2f" % (a / b) if b else "-"
 
@@ -567,15 +590,19 @@ def main():
         subprocess.run(["nnn", "-V"], capture_output=True, text=True).stdout.strip()))
 
     print("\nfirst complete screen, median of %d paired starts" % opts.starts)
-    print("%-14s %12s %12s %16s" % ("folder", "korvane ms", "nnn ms", "korvane/nnn"))
+    print("%-14s %8s %12s %12s %14s" % ("folder", "cores", "korvane ms", "nnn ms",
+                                        "korvane/nnn"))
     made = folders(opts.work, (10000, 100000))
+    cores = coresets()
     for label, folder, mustshow in made:
         korvane, nnn = subjects(build, folder, home, mustshow)
         korvane.calibrate()
         nnn.calibrate()
-        k, n, r = paired(korvane, nnn, opts.starts)
-        print("%-14s %12.1f %12.1f %16.2f" % (label, k * 1000, n * 1000, r))
-        sys.stdout.flush()
+        for cpulabel, cpus in cores if folder == made[-1][1] else cores[:1]:
+            with Away(cpus):
+                k, n, r = paired(korvane, nnn, opts.starts, cpus)
+            print("%-14s %8s %12.1f %12.1f %14.2f" % (label, cpulabel, k * 1000, n * 1000, r))
+            sys.stdout.flush()
 
     # The keys on the 10,000-file folder, with a full screen of names in both
     # programs: the launcher's cursor moves to its second column, all files,
