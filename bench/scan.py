@@ -67,6 +67,7 @@ def inprocess(build, folder, cpus, reps):
 
 
 def main():
+    """The table of whole-process times, then the in-process one, per folder size."""
     args = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     args.add_argument("--build", default=os.path.join(terminal.TOP, "build"))
     args.add_argument("--rounds", type=int, default=15)

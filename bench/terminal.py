@@ -46,6 +46,7 @@ class Screen:
         self.reset()
 
     def reset(self):
+        """A screen as a terminal has it when it starts: blank, cursor home."""
         self.cells = [self.blankline() for _ in range(self.rows)]
         self.row = self.column = 0
         self.pending = False
@@ -57,6 +58,7 @@ class Screen:
         self.last = " "
 
     def blankline(self, attr=PLAIN):
+        """One erased line."""
         return [(" ", attr)] * self.columns
 
     def resize(self, rows, columns):
@@ -115,6 +117,7 @@ class Screen:
         return b"".join(a for a in answers if a)
 
     def escape(self, ch):
+        """The character after ESC: a sequence begins, or a short command."""
         self.state = "ground"
         if ch == "[":
             self.state, self.params = "csi", ""
@@ -141,6 +144,7 @@ class Screen:
             self.reset()
 
     def control(self, ch):
+        """Carriage return, line feed, backspace and tab; other controls do nothing."""
         if ch == "\r":
             self.column, self.pending = 0, False
         elif ch in "\n\x0b\x0c":
@@ -153,6 +157,7 @@ class Screen:
             self.state = "escape"
 
     def put(self, ch):
+        """One printed character, wrapping late at the last column as xterm does."""
         if self.pending:
             self.column, self.pending = 0, False
             self.linefeed()
@@ -165,6 +170,7 @@ class Screen:
             self.column += 1
 
     def linefeed(self):
+        """Down a line, scrolling the region at its bottom."""
         if self.row == self.bottom:
             self.scroll(1)
         elif self.row < self.rows - 1:
@@ -185,9 +191,12 @@ class Screen:
         return (None, self.attr[1]) + PLAIN[2:]
 
     def erase(self, row, start, end):
+        """Blanks columns start to end (not included) of one row."""
         self.cells[row][start:end] = [(" ", self.erased())] * (end - start)
 
     def csi(self, params, final):
+        """One control sequence: cursor, erase, scroll, colours, modes and the
+        requests that need an answer, which it returns."""
         private = params[:1] in ("?", ">", "=", "<")
         body = params[1:] if private else params
         nums = [int(p) if p.isdigit() else 0 for p in body.replace(":", ";").split(";")]
@@ -264,6 +273,8 @@ class Screen:
         return None
 
     def privatemode(self, nums, on):
+        """The DEC modes that change what is drawn or sent: cursor keys, the
+        alternate screen (entered and left blank)."""
         for mode in nums:
             if mode == 1:
                 self.appcursor = on
@@ -272,6 +283,7 @@ class Screen:
                     self.erase(r, 0, self.columns)
 
     def sgr(self, nums):
+        """Colours and character attributes, 8, 16 and 256 colours and RGB."""
         attr = list(self.attr)
         i = 0
         while i < len(nums):
@@ -371,6 +383,7 @@ class Program:
                                  % (self.pid, showtext(self.screen.text())))
 
     def send(self, data):
+        """Types data at the terminal."""
         os.write(self.fd, data)
 
     def resize(self, rows, columns):
@@ -379,6 +392,7 @@ class Program:
         fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
 
     def cputicks(self):
+        """Clock ticks of processor time the program has used, user and system."""
         with open("/proc/%d/stat" % self.pid) as f:
             fields = f.read().rsplit(")", 1)[1].split()
         return int(fields[11]) + int(fields[12])
@@ -402,6 +416,7 @@ class Program:
 
 
 def showtext(text):
+    """The characters of a screen as lines, for messages."""
     return "\n".join("".join(c[0] for c in line).rstrip() for line in text)
 
 
@@ -413,14 +428,16 @@ class Subject:
         self.reference = None
 
     def start(self, cpus=None):
+        """The program started, on the given cores when cpus is set."""
         return Program(self.argv, self.cwd, self.env, cpus)
 
-    def calibrate(self, cpus=None):
+    def calibrate(self):
         """The screen the program settles on, read from one start with a
         long quiet; every timed start must reach the same screen."""
-        p = self.start(cpus)
+        p = self.start()
         while not p.ended and time.perf_counter() - p.started < 120:
-            if not p.read(REFQUIET) and p.lastbyte > p.started:
+            if (not p.read(REFQUIET) and p.lastbyte > p.started
+                    and self.mustshow in showtext(p.screen.text())):
                 break
         self.reference = p.screen.text()
         p.stop()
@@ -429,6 +446,7 @@ class Subject:
                              % (self.name, self.mustshow, showtext(self.reference)))
 
     def firstscreen(self, cpus=None):
+        """Seconds from the start to the settled screen, on cpus if set."""
         p = self.start(cpus)
         try:
             return p.complete(self.reference)
@@ -437,6 +455,8 @@ class Subject:
 
 
 def environment(home, extra):
+    """The same terminal, locale and scratch home for every program, and no
+    settings of nnn's or drive maps from the caller's environment."""
     env = {k: v for k, v in os.environ.items() if not k.startswith(("NNN_", "LC_", "DOSDRIVES"))}
     env.update(TERM="xterm-256color", LANG="C.UTF-8", HOME=home)
     env.update(extra)
@@ -548,6 +568,7 @@ def coresets():
 
 
 def ratio(a, b):
+    """a/b for the tables, or a dash where b is nothing."""
     return "%.2f" % (a / b) if b else "-"
 
 
@@ -573,6 +594,7 @@ def makefolder(work, count):
 
 
 def main():
+    """First screens, bytes per key and resize, and use at rest, in that order."""
     args = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     args.add_argument("--build", default=os.path.join(TOP, "build"))
     args.add_argument("--starts", type=int, default=11, help="paired starts per folder")
