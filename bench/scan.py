@@ -40,10 +40,10 @@ def run(argv, env, cpus):
 
 def rounds(korvane, others, env, cpus, count):
     """Per round one start of each, the order turned by one each round; the
-    medians of each program and of korvane's ratio to each of the others."""
-    def korvanestart():
-        return korvane.firstscreen(cpus)
-    timers = [korvanestart] + [lambda argv=argv: run(argv, env, cpus) for argv in others]
+    medians of each program and korvane's ratios to each of the others, with
+    their spread."""
+    timers = [lambda: korvane.firstscreen(cpus)]
+    timers += [lambda argv=argv: run(argv, env, cpus) for argv in others]
     times = [[] for _ in timers]
     with terminal.Away(cpus):
         for i in range(count):
@@ -52,7 +52,7 @@ def rounds(korvane, others, env, cpus, count):
             for j in order:
                 times[j].append(timers[j]())
     medians = [statistics.median(t) for t in times]
-    ratios = [statistics.median(k / o for k, o in zip(times[0], t)) for t in times[1:]]
+    ratios = [terminal.spread([k / o for k, o in zip(times[0], t)]) for t in times[1:]]
     return medians, ratios
 
 
@@ -89,12 +89,12 @@ def main():
         korvane.calibrate()
         others = [["ls", "-f", folder], ["find", folder]]
         print("%d files in %s, median of %d rounds, times in ms" % (count, folder, opts.rounds))
-        print("%-8s %12s %10s %10s %14s %14s" % ("cores", "korvane", "ls -f", "find",
-                                                 "korvane/ls -f", "korvane/find"))
+        print("%-8s %10s %8s %8s  %-22s %s" % ("cores", "korvane", "ls -f", "find",
+                                                "korvane/ls -f", "korvane/find (quartiles)"))
         for label, cpus in coresets:
             (k, ls, find), (rls, rfind) = rounds(korvane, others, env, cpus, opts.rounds)
-            print("%-8s %12.1f %10.1f %10.1f %14.2f %14.2f" % (label, k * 1000, ls * 1000,
-                                                              find * 1000, rls, rfind))
+            print("%-8s %10.1f %8.1f %8.1f  %-22s %s" % (label, k * 1000, ls * 1000,
+                                                      find * 1000, rls, rfind))
             sys.stdout.flush()
         print("in process (scandir_bench), median of %d pairs, times in ms" % opts.rounds)
         print("%-8s %12s %10s %14s" % ("cores", "scandir", "ls -f", "scandir/ls -f"))

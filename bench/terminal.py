@@ -471,9 +471,18 @@ def subjects(build, folder, home, mustshow):
     return korvane, nnn
 
 
+def spread(ratios):
+    """The median of per-pair ratios with their quartiles, so that a noisy
+    sitting shows as a wide range rather than as a figure."""
+    if len(ratios) < 2:
+        return "%.2f" % ratios[0]
+    low, mid, high = statistics.quantiles(ratios, n=4)
+    return "%.2f (%.2f-%.2f)" % (statistics.median(ratios), low, high)
+
+
 def paired(a, b, starts, cpus=None):
     """Start times of a and b in pairs, the order swapped from pair to pair;
-    returns the median of each and the median of the ratios a/b."""
+    returns the median of each and the ratios a/b with their spread."""
     ta, tb = [], []
     for i in range(starts):
         if i % 2:
@@ -483,7 +492,7 @@ def paired(a, b, starts, cpus=None):
             ta.append(a.firstscreen(cpus))
             tb.append(b.firstscreen(cpus))
     return (statistics.median(ta), statistics.median(tb),
-            statistics.median(x / y for x, y in zip(ta, tb)))
+            spread([x / y for x, y in zip(ta, tb)]))
 
 
 def keycosts(subject, setup, keys, count):
@@ -612,8 +621,8 @@ def main():
         subprocess.run(["nnn", "-V"], capture_output=True, text=True).stdout.strip()))
 
     print("\nfirst complete screen, median of %d paired starts" % opts.starts)
-    print("%-14s %8s %12s %12s %14s" % ("folder", "cores", "korvane ms", "nnn ms",
-                                        "korvane/nnn"))
+    print("%-14s %8s %12s %12s  %s" % ("folder", "cores", "korvane ms", "nnn ms",
+                                       "korvane/nnn (quartiles)"))
     made = folders(opts.work, (10000, 100000))
     cores = coresets()
     for label, folder, mustshow in made:
@@ -623,7 +632,7 @@ def main():
         for cpulabel, cpus in cores if folder == made[-1][1] else cores[:1]:
             with Away(cpus):
                 k, n, r = paired(korvane, nnn, opts.starts, cpus)
-            print("%-14s %8s %12.1f %12.1f %14.2f" % (label, cpulabel, k * 1000, n * 1000, r))
+            print("%-14s %8s %12.1f %12.1f  %s" % (label, cpulabel, k * 1000, n * 1000, r))
             sys.stdout.flush()
 
     # The keys on the 10,000-file folder, with a full screen of names in both
