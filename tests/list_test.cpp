@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "core/browser.h"
+#include "machine/host/pc.h"
+#include "machine/mouse.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -176,6 +178,26 @@ TEST_P(ListRead, TakesWhatTheFileHolds)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ListRead, ::testing::ValuesIn(readcases()),
                          [](const auto &info) { return std::to_string(info.index); });
+
+/* A list opened puts the cursor, the pointer and the entry under it on
+ * the first entry. */
+TEST_F(List, PutsCursorAndPointerOnTheFirstEntry)
+{
+    mousedriverattach(1);
+    ASSERT_NE(mousereset(), 0);
+    state.column = 3;
+    state.row = 7;
+    state.mouseentry = 157;
+    mousemoveto(320, 200);
+
+    open("L.-O-", "C:\\A\\\r\nX.EXE\r\nY.EXE\r\n");
+
+    EXPECT_EQ(cursorentry(), 0);
+    EXPECT_EQ(state.mouseentry, 0);
+    mousestatus();
+    EXPECT_EQ(mouse.x, 0);
+    EXPECT_EQ(mouse.y, 0);
+}
 
 /* A list that cannot be opened leaves the browser as it was, but listpath
  * keeps the name the caller gave. */
