@@ -154,6 +154,19 @@ void expectmissing(const scratchdir &dir)
     EXPECT_EQ(dir.read("out.txt"), "\nERROR: Can't find KORVANE.INI\n");
 }
 
+/* The child's output holds the message alone, also when output of the
+ * test itself still waited in the buffer when the child was made (as it
+ * does when the test's output goes to a file). */
+TEST(Config, TheMissingFileMessageStandsAlone)
+{
+    scratchdir dir;
+    resetstate();
+    mapdrives("c=" + dir.path, dir.path);
+    printf("output not yet flushed ");
+    expectmissing(dir);
+    printf("\n");
+}
+
 TEST(Config, ReadsEachKindOfFile)
 {
     for (const configcase &c : configcases()) {

@@ -3,6 +3,7 @@
 #include "tests/support/support.h"
 #include "tests/support/loadstate.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -79,8 +80,11 @@ void mapdrives(const std::string &dosdrives, const std::string &cwd)
     dosfsstart();
 }
 
+/* Output still buffered here is flushed before the fork: else the child
+ * would write its copy too when it ends through the exit service. */
 int exitstatusof(void (*f)())
 {
+    fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
         f();
