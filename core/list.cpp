@@ -14,7 +14,9 @@ enum {
     unwritablestatus = 3,        /* the list cannot be written */
 };
 
-static const char tempext[] = ".$$$";
+/* The last character of the scratch file's extension "$$?": each is tried
+ * in turn until one names no file. */
+static const char scratchtails[] = "$0123456789";
 
 /* One line read: its text is in the work line, without its newline. */
 struct list_line {
@@ -129,9 +131,9 @@ static int listwrite(textfile *f)
     return ok;
 }
 
-/* The scratch name beside the list: its base name with the extension $$$.
- * The list's own extension is at least as long, so the name always fits. */
-static void listtempname(char *temp)
+/* A scratch name beside the list: its base name with the extension "$$"
+ * and tail. The list's own extension is at least as long, so it fits. */
+static void listtempname(char *temp, char tail)
 {
     textcopy(temp, state.listpath, listpathsize);
     int base = 0;
@@ -141,8 +143,23 @@ static void listtempname(char *temp)
     int dot = base;
     while (temp[dot] && temp[dot] != '.')
         dot++;
+    const char ext[] = {'.', '$', '$', tail, 0};
     temp[dot] = 0;
-    textappend(temp, tempext, listpathsize);
+    textappend(temp, ext, listpathsize);
+}
+
+/* A new file beside the list to write the list into, its name in temp. It
+ * is made only under a name that no file has, so no file of the user's is
+ * ever emptied or written through; null when no such name can be made. */
+static textfile *listscratch(char *temp)
+{
+    for (const char *tail = scratchtails; *tail; tail++) {
+        listtempname(temp, *tail);
+        textfile *f = textopen(temp, "wtx");
+        if (f)
+            return f;
+    }
+    return nullptr;
 }
 
 /* A list that is there but refuses writing (a read-only file) ends the
@@ -171,8 +188,7 @@ void savelist(void)
         return;
     listcheckwritable();
     char temp[listpathsize];
-    listtempname(temp);
-    textfile *f = textopen(temp, "wt");
+    textfile *f = listscratch(temp);
     if (!f)
         endprogram(unwritablestatus);
     int ok = listwrite(f);

@@ -72,6 +72,7 @@ int dosfindnext(findrec *r);
 enum { openread = 0, openwrite = 1, openreadwrite = 2 };
 int dosopen(const char *name, int mode);
 int doscreate(const char *name);                 /* create or empty */
+int doscreatenew(const char *name);              /* create; -1 if it exists (5Bh) */
 int dosread(int handle, void *buf, uint16_t n);  /* bytes read, 0 at end */
 int doswrite(int handle, const void *buf, uint16_t n);
 int32_t dosseekend(int handle);                  /* to the end; new offset */

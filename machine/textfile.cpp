@@ -32,6 +32,8 @@ textfile *textopen(const char *name, const char *mode)
         writing = 0;
     } else if (sameword(mode, "wt")) {
         h = doscreate(name);
+    } else if (sameword(mode, "wtx")) {
+        h = doscreatenew(name);
     } else if (sameword(mode, "a+t")) {
         h = dosopen(name, openreadwrite);
         if (h < 0)

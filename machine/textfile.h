@@ -16,8 +16,9 @@ struct textfile {
     char buf[textbufsize];
 };
 
-/* mode "rt" (read), "wt" (create or empty), "a+t" (create, write at end).
- * Null when the file cannot be opened or no stream is free. */
+/* mode "rt" (read), "wt" (create or empty), "wtx" (create a file that is
+ * not there yet), "a+t" (create, write at end). Null when the file cannot
+ * be opened (for "wtx": also when the name exists) or no stream is free. */
 textfile *textopen(const char *name, const char *mode);
 /* A line of at most n - 1 characters, newline kept, NUL added; null when
  * nothing is left to read (s untouched). CR is dropped, 1Ah ends the file. */

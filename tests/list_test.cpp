@@ -251,6 +251,41 @@ TEST_F(List, InsertWritesTheListBackWhole)
     EXPECT_EQ(c.read("FAVS.-O-"), text) << "a list gone from the disk is made again";
 }
 
+/* The scratch file of a save is made only under a name no file has: a
+ * user's own file of the scratch name, or a link of that name to a file
+ * outside every drive, is left as it was. */
+TEST_F(List, InsertNeverTouchesAFileOfTheScratchName)
+{
+    scratchdir outside;
+    outside.write("target", "outside");
+    struct {
+        const char *what;
+        const char *list;
+        const char *other;
+        bool link;
+    } cases[] = {
+        {"a file of the user's", "L.-O-", "L.$$$", false},
+        {"a link out of the drive", "BIG.-O-", "BIG.$$$", true},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        if (k.link)
+            fs::create_symlink(outside.host("target"), c.host(k.other));
+        else
+            c.write(k.other, "mine");
+        open(k.list, "C:\\A\\\r\nX.EXE\r\nY.EXE\r\n");
+        ASSERT_EQ(state.count, 2);
+        deleteentry();
+        savelist();
+        EXPECT_EQ(c.read(k.list), "C:\\A\\\r\nY.EXE\r\n");
+        EXPECT_FALSE(fs::is_symlink(c.host(k.list)));
+        EXPECT_EQ(fs::is_symlink(c.host(k.other)), k.link);
+        EXPECT_EQ(c.read(k.other), k.link ? "outside" : "mine");
+        EXPECT_EQ(outside.read("target"), "outside");
+        EXPECT_EQ(files().size(), k.link ? 4u : 2u);
+    }
+}
+
 struct savecase {
     const char *what;
     std::string content;

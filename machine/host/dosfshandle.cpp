@@ -83,13 +83,27 @@ int dosopen(const char *name, int mode)
     return dosfsgive(open(host.c_str(), flags[mode] | O_CLOEXEC));
 }
 
-/* Creates or empties a file, read and write, 0666 less the umask. */
-int doscreate(const char *name)
+/* A file made for reading and writing, 0666 less the umask, with the open
+ * flags of the kind of creation asked for. */
+static int dosfsmake(const char *name, int flags)
 {
     std::string host;
     if (dosfsfile(name, &host) != 0)
         return -1;
-    return dosfsgive(open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    return dosfsgive(open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | flags, 0666));
+}
+
+/* Creates or empties a file. */
+int doscreate(const char *name)
+{
+    return dosfsmake(name, O_TRUNC);
+}
+
+/* Creates a file that must be new: any name already there, a symbolic
+ * link included, is refused and left untouched. */
+int doscreatenew(const char *name)
+{
+    return dosfsmake(name, O_EXCL | O_NOFOLLOW);
 }
 
 /* One read: what is there up to n bytes, 0 at the end. */
