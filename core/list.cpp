@@ -2,6 +2,7 @@
  * entry table, thinned by Delete and written back whole by Insert. */
 #include "core/browser.h"
 #include "core/text.h"
+#include "machine/console.h"
 #include "machine/mouse.h"
 #include "machine/seam.h"
 #include "machine/textfile.h"
@@ -17,6 +18,7 @@ enum {
 /* The last character of the scratch file's extension "$$?": each is tried
  * in turn until one names no file. */
 static const char scratchtails[] = "$0123456789";
+static const char unwrittenmessage[] = "\nERROR: Can't write ";
 
 /* One line read: its text is in the work line, without its newline. */
 struct list_line {
@@ -162,8 +164,21 @@ static textfile *listscratch(char *temp)
     return nullptr;
 }
 
-/* A list that is there but refuses writing (a read-only file) ends the
- * program, as a list that cannot be opened for writing does. */
+/* The list cannot be written: the user's screen back, the message, and
+ * the end of the program, with the old list as it was wherever it could
+ * be kept. */
+[[noreturn]] static void listfailed(void)
+{
+    concursor(1);
+    conmode(state.videomode);
+    stdprint(unwrittenmessage);
+    stdprint(state.listpath);
+    stdprint("\n");
+    endprogram(unwritablestatus);
+}
+
+/* A list that is there but refuses writing (a read-only file) cannot be
+ * saved, though a rename could still put a new file in its place. */
 static void listcheckwritable(void)
 {
     int h = dosopen(state.listpath, openwrite);
@@ -174,14 +189,25 @@ static void listcheckwritable(void)
     h = dosopen(state.listpath, openread);
     if (h >= 0) {
         dosclose(h);
-        endprogram(unwritablestatus);
+        listfailed();
     }
 }
 
+/* The list written whole to f, which is then closed; 1 when all of it
+ * went out. */
+static int listwritten(textfile *f)
+{
+    int ok = listwrite(f);
+    return textclose(f) == 0 && ok;
+}
+
 /* Insert: the list written back to listpath. The new text goes to a
- * scratch file that replaces the list only once all of it is written, so a
- * full disk or any other error leaves the old list whole; the scratch file
- * is then removed without a word. */
+ * scratch file that replaces the list only once all of it is written, so
+ * a full disk leaves the old list whole. Where no scratch file can be made
+ * (a directory closed to writing) or it cannot take the list's place (a
+ * list with other names, another owner, or behind a link to another file
+ * system), the list is emptied and written in place, which keeps its
+ * owner, mode and names. */
 void savelist(void)
 {
     if (state.listmode == 0 || state.listcut || state.listdircount == 0)
@@ -189,13 +215,17 @@ void savelist(void)
     listcheckwritable();
     char temp[listpathsize];
     textfile *f = listscratch(temp);
-    if (!f)
-        endprogram(unwritablestatus);
-    int ok = listwrite(f);
-    if (textclose(f) < 0)
-        ok = 0;
-    if (!ok || dosrename(temp, state.listpath) != 0)
+    if (f) {
+        int ok = listwritten(f);
+        if (ok && dosrename(temp, state.listpath) == 0)
+            return;
         dosdelete(temp);
+        if (!ok)
+            listfailed();
+    }
+    f = textopen(state.listpath, "wt");
+    if (!f || !listwritten(f))
+        listfailed();
 }
 
 /* Delete: the cursor's entry leaves the list; the last one never does. */

@@ -77,7 +77,9 @@ int dosread(int handle, void *buf, uint16_t n);  /* bytes read, 0 at end */
 int doswrite(int handle, const void *buf, uint16_t n);
 int32_t dosseekend(int handle);                  /* to the end; new offset */
 int dosclose(int handle);
-/* Rename from over to: the old file to is replaced whole or not at all. */
+/* Rename from over to: the old file to is replaced whole or not at all.
+ * -1, nothing changed, where the new file could not keep what the old one
+ * has beyond its bytes (owner, other names): the caller writes in place. */
 int dosrename(const char *from, const char *to);
 int dosdelete(const char *name);
 

@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <sys/resource.h>
@@ -406,83 +408,209 @@ TEST_F(List, InsertWritesNothingForAListNotReadWhole)
     EXPECT_EQ(files(), std::vector<std::string>{"L.-O-"});
 }
 
-/* A list that cannot be written ends the program with status 3 and stays
- * as it was, with no scratch file beside it. */
+/* Saves as the user nobody, in a child: its status and what it printed. */
+int savedasuser(std::string *out)
+{
+    return exitstatusof(
+        [] {
+            asuser();
+            savelist();
+        },
+        out);
+}
+
+/* The list of a test of saving: two names, the first deleted. */
+const std::string twonames = "C:\\A\\\r\nX.EXE\r\nY.EXE\r\n";
+const std::string onename = "C:\\A\\\r\nY.EXE\r\n";
+
+/* A list that a plain write could not write ends the program with status
+ * 3 and its message, and stays as it was, with no scratch file beside it. */
 TEST_F(List, AListThatCannotBeWrittenEndsTheProgram)
 {
-    const std::string text = "C:\\A\\\r\nX.EXE\r\nY.EXE\r\n";
     struct {
         const char *what;
-        const char *dir;
         const char *listpath;
         fs::perms dirmode, filemode;
     } cases[] = {
-        {"a read-only directory", "RO", "c:\\RO\\L.-O-", fs::perms(0555), fs::perms(0644)},
-        {"a read-only file", "RW", "c:\\RW\\L.-O-", fs::perms(0777), fs::perms(0444)},
-        {"a directory that is not there", "RW", "c:\\GONE\\L.-O-", fs::perms(0755),
-         fs::perms(0644)},
+        {"a read-only list", "c:\\D\\L.-O-", fs::perms(0777), fs::perms(0444)},
+        {"another user's list", "c:\\D\\L.-O-", fs::perms(0777), fs::perms(0644)},
+        {"a closed directory and a read-only list", "c:\\D\\L.-O-", fs::perms(0555),
+         fs::perms(0444)},
+        {"a directory that is not there", "c:\\GONE\\L.-O-", fs::perms(0777), fs::perms(0666)},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.what);
-        c.mkdir(k.dir);
-        open(std::string(k.dir) + "/L.-O-", text);
+        c.mkdir("D");
+        open("D/L.-O-", twonames);
         ASSERT_EQ(state.count, 2);
-        setcursor(0);
         deleteentry();
         strcpy(state.listpath, k.listpath);
-        fs::permissions(c.host(std::string(k.dir) + "/L.-O-"), k.filemode);
-        fs::permissions(c.host(k.dir), k.dirmode);
-        EXPECT_EQ(exitstatusof([] {
-                      asuser();
-                      savelist();
-                  }),
-                  3);
-        EXPECT_EQ(c.read(std::string(k.dir) + "/L.-O-"), text);
-        EXPECT_EQ(files(k.dir), std::vector<std::string>{"L.-O-"});
-        fs::permissions(c.host(k.dir), fs::perms(0755));
+        fs::permissions(c.host("D/L.-O-"), k.filemode);
+        fs::permissions(c.host("D"), k.dirmode);
+        std::string out;
+        EXPECT_EQ(savedasuser(&out), 3);
+        EXPECT_EQ(out, "\nERROR: Can't write "s + k.listpath + "\n");
+        EXPECT_EQ(c.read("D/L.-O-"), twonames);
+        EXPECT_EQ(files("D"), std::vector<std::string>{"L.-O-"});
+        fs::permissions(c.host("D"), fs::perms(0755));
+    }
+}
+
+/* Where no scratch file can be made, a list that a plain write can write
+ * is written in place: in a directory closed to the user, or beside files
+ * that hold every scratch name. */
+TEST_F(List, AWritableListIsSavedWhereNoScratchFileCanBeMade)
+{
+    const char tails[] = "$0123456789";
+    struct {
+        const char *what;
+        fs::perms dirmode;
+        bool taken;
+    } cases[] = {
+        {"a closed directory", fs::perms(0555), false},
+        {"every scratch name taken", fs::perms(0777), true},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        scratchdir d;
+        mapdrives("c=" + d.path, d.path);
+        fs::permissions(d.path, fs::perms(0755));
+        d.write("L.-O-", twonames);
+        fs::permissions(d.host("L.-O-"), fs::perms(0666));
+        if (k.taken)
+            for (const char *t = tails; *t; t++)
+                d.write("L.$$"s + *t, "mine");
+        fs::permissions(d.path, k.dirmode);
+        strcpy(state.listpath, "c:\\L.-O-");
+        loadlist();
+        ASSERT_EQ(state.count, 2);
+        deleteentry();
+        EXPECT_EQ(savedasuser(nullptr), 0);
+        EXPECT_EQ(d.read("L.-O-"), onename);
+        EXPECT_EQ(fs::status(d.host("L.-O-")).permissions(), fs::perms(0666));
+        size_t n = 0;
+        for (const auto &e : fs::directory_iterator(d.path)) {
+            n++;
+            if (e.path().filename() != "L.-O-")
+                EXPECT_EQ(d.read(e.path().filename()), "mine") << e.path();
+        }
+        EXPECT_EQ(n, k.taken ? 12u : 1u);
     }
 }
 
 /* A write that fails half-way (here the file-size limit, as a full disk
- * would) leaves the old list whole and removes the scratch file. */
+ * would) leaves the old list whole, removes the scratch file, and ends the
+ * program with status 3 and its message. */
 TEST_F(List, AFailedWriteLeavesTheListAsItWas)
 {
     const std::string text = "C:\\A\\\r\n" + names(40);
     open("L.-O-", text);
     setcursor(0);
     deleteentry();
-    EXPECT_EQ(exitstatusof([] {
-                  signal(SIGXFSZ, SIG_IGN);
-                  rlimit small = {64, 64};
-                  setrlimit(RLIMIT_FSIZE, &small);
-                  savelist();
-              }),
-              0);
+    std::string out;
+    EXPECT_EQ(exitstatusof(
+                  [] {
+                      signal(SIGXFSZ, SIG_IGN);
+                      rlimit small = {64, 64};
+                      setrlimit(RLIMIT_FSIZE, &small);
+                      savelist();
+                  },
+                  &out),
+              3);
+    EXPECT_EQ(out, "\nERROR: Can't write c:\\L.-O-\n");
     EXPECT_EQ(c.read("L.-O-"), text);
     EXPECT_EQ(files(), std::vector<std::string>{"L.-O-"});
 }
 
-/* The new list takes the old one's permission bits, and a list that is a
- * symbolic link stays one: its target gets the new text. */
-TEST_F(List, InsertKeepsTheModeAndFollowsALink)
-{
-    open("L.-O-", "C:\\A\\\r\nX.EXE\r\nY.EXE\r\n");
-    fs::permissions(c.host("L.-O-"), fs::perms(0640));
-    setcursor(0);
-    deleteentry();
-    savelist();
-    EXPECT_EQ(c.read("L.-O-"), "C:\\A\\\r\nY.EXE\r\n");
-    EXPECT_EQ(fs::status(c.host("L.-O-")).permissions(), fs::perms(0640));
+/* The identity of a host file: which file it is, its owner and its names. */
+struct identity {
+    ino_t inode;
+    uid_t uid;
+    gid_t gid;
+    nlink_t links;
+    mode_t mode;
+};
 
-    c.write("store/target.lst", "C:\\B\\\r\nP.EXE\r\nQ.EXE\r\n");
-    fs::create_symlink("store/target.lst", c.host("LINK.-O-"));
-    openonly("LINK.-O-");
-    ASSERT_EQ(state.count, 2);
-    deleteentry();
-    savelist();
-    EXPECT_TRUE(fs::is_symlink(c.host("LINK.-O-")));
-    EXPECT_EQ(c.read("store/target.lst"), "C:\\B\\\r\nQ.EXE\r\n");
-    EXPECT_EQ(files("store"), std::vector<std::string>{"target.lst"});
+identity identityof(const std::string &host)
+{
+    struct stat st;
+    EXPECT_EQ(stat(host.c_str(), &st), 0) << host;
+    return {st.st_ino, st.st_uid, st.st_gid, st.st_nlink, st.st_mode & 07777};
+}
+
+/* What a plain write keeps, a save keeps: the mode; the owner of a list
+ * that is another user's; every name of a list with several. */
+TEST_F(List, InsertKeepsTheModeTheOwnerAndTheNames)
+{
+    struct {
+        const char *what;
+        void (*prepare)(const std::string &host);
+        bool samefile;           /* written in place: the same file stays */
+    } cases[] = {
+        {"a mode of its own", [](const std::string &h) { fs::permissions(h, fs::perms(0640)); },
+         false},
+        {"another user's list", [](const std::string &h) { ASSERT_EQ(chown(h.c_str(), 65534, 65534), 0); },
+         true},
+        {"a second name", [](const std::string &h) { fs::create_hard_link(h, h + ".second"); },
+         true},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        scratchdir d;
+        mapdrives("c=" + d.path, d.path);
+        d.write("L.-O-", twonames);
+        k.prepare(d.host("L.-O-"));
+        identity before = identityof(d.host("L.-O-"));
+        strcpy(state.listpath, "c:\\L.-O-");
+        loadlist();
+        deleteentry();
+        savelist();
+        EXPECT_EQ(d.read("L.-O-"), onename);
+        identity after = identityof(d.host("L.-O-"));
+        EXPECT_EQ(after.inode == before.inode, k.samefile);
+        EXPECT_EQ(after.uid, before.uid);
+        EXPECT_EQ(after.gid, before.gid);
+        EXPECT_EQ(after.links, before.links);
+        EXPECT_EQ(after.mode, before.mode);
+        if (before.links > 1)
+            EXPECT_EQ(d.read("L.-O-.second"), onename);
+    }
+}
+
+/* A list that is a symbolic link stays one and its target gets the new
+ * text, on this file system or another (where no rename can reach). */
+TEST_F(List, InsertFollowsALink)
+{
+    char shm[] = "/dev/shm/korvane-test-XXXXXX";
+    bool othersystem = mkdtemp(shm) != nullptr;
+    struct {
+        const char *what;
+        std::string target;
+    } cases[] = {
+        {"this file system", c.host("store/target.lst")},
+        {"another file system", std::string(shm) + "/target.lst"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        if (k.target.rfind("/dev/shm", 0) == 0 && !othersystem)
+            continue;
+        fs::create_directories(fs::path(k.target).parent_path());
+        std::ofstream(k.target, std::ios::binary) << twonames;
+        fs::remove(c.host("LINK.-O-"));
+        fs::create_symlink(k.target, c.host("LINK.-O-"));
+        openonly("LINK.-O-");
+        ASSERT_EQ(state.count, 2);
+        deleteentry();
+        EXPECT_EQ(exitstatusof([] { savelist(); }), 0);
+        EXPECT_TRUE(fs::is_symlink(c.host("LINK.-O-")));
+        std::ifstream in(k.target, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), onename);
+        EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(k.target).parent_path()),
+                                fs::directory_iterator()),
+                  1);
+    }
+    if (othersystem)
+        fs::remove_all(shm);
 }
 
 } // namespace

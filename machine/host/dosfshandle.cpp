@@ -156,16 +156,24 @@ int dosclose(int handle)
 }
 
 /* Replaces to by from in one step: an existing to keeps its permission bits
- * (given to from first), and a symbolic link to stays, its target replaced. */
+ * (given to from first), and a symbolic link to stays, its target replaced.
+ * A to that is not a plain file, has other names, or has an owner or group
+ * the new file would not have is refused, as rename itself refuses one on
+ * another file system: only a write in place keeps those. */
 int dosrename(const char *from, const char *to)
 {
     std::string source, dest;
     if (dosfsfile(from, &source) != 0 || dosfsfile(to, &dest) != 0)
         return -1;
     dest = dosfslinktarget(dest);
-    struct stat st;
-    if (stat(dest.c_str(), &st) == 0 && chmod(source.c_str(), st.st_mode & 07777) != 0)
-        return -1;
+    struct stat st, made;
+    if (stat(dest.c_str(), &st) == 0) {
+        if (lstat(source.c_str(), &made) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+            st.st_uid != made.st_uid || st.st_gid != made.st_gid)
+            return -1;
+        if (chmod(source.c_str(), st.st_mode & 07777) != 0)
+            return -1;
+    }
     return rename(source.c_str(), dest.c_str()) == 0 ? 0 : -1;
 }
 
