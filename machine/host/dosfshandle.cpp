@@ -120,7 +120,9 @@ int dosread(int handle, void *buf, uint16_t n)
 }
 
 /* Writes all n bytes; standard output goes by teletype into the adapter
- * while the grid screen is shown. */
+ * while the grid screen is shown, and otherwise to the user's own screen,
+ * which the terminal is made to show first (after a mode set it still
+ * shows the grid until the next wait). */
 int doswrite(int handle, const void *buf, uint16_t n)
 {
     if (handle == 1 && adaptergridshown()) {
@@ -130,6 +132,8 @@ int doswrite(int handle, const void *buf, uint16_t n)
     int fd = dosfshostfd(handle);
     if (fd < 0)
         return -1;
+    if (fd == 1)
+        termdraw();
     if (fd == 1 && n > 0)
         pcmidline = ((const char *)buf)[n - 1] != '\n';
     return pcwrite(fd, buf, n) == 0 ? n : -1;

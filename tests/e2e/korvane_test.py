@@ -300,6 +300,7 @@ class Lists(Launcher):
         subprocess.run(["rm", "-rf", self.host("SUB")], check=True)
         self.pane.keys("IC")
         self.assertEqual(self.pane.status(), 3)
+        self.assertIn("ERROR: Can't write d:\\SUB\\L.-O-", self.pane.text())
         self.assertTrue(self.pane.sttykept())
         self.assertEqual(self.pane.flags(), (0, 0, 0))
 
