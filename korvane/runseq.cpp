@@ -34,9 +34,10 @@ void runmarked(void)
         i = picknext();
     }
     /* Lines given to temp.bat reach the disk at the end of every sequence,
-     * so a closed terminal or a killed program loses none of them. */
-    if (state.batchfile)
-        textflush(state.batchfile);
+     * so a closed terminal or a killed program loses none of them; one the
+     * disk refused ends the program through the shutdown that says so. */
+    if (state.batchfile && textflush(state.batchfile) < 0)
+        shutdown();
     gridscreen();
     cursoronwards();
     mouseyrange(0, 392);

@@ -13,6 +13,16 @@
 
 static const char batchname[] = "temp.bat";
 static const char batchmissing[] = "\nERROR: Can't open temp.bat\n";
+static const char batchunwritten[] = "\nERROR: Can't write temp.bat\n";
+enum { batchstatus = 2 };        /* temp.bat cannot be opened or written */
+
+/* A batch maker that cannot keep the user's choices says so over the
+ * user's screen and ends. */
+[[noreturn]] static void batchend(const char *message)
+{
+    stdprint(message);
+    endprogram(batchstatus);
+}
 
 /* F1 shows the configuration file of the start directory. When the full
  * name would not fit, the relative name serves: commands run in the start
@@ -58,23 +68,24 @@ void startup(void)
              * and a batch maker that keeps nothing would only waste the
              * user's choices: put the screen back and say why. */
             shutdown();
-            stdprint(batchmissing);
-            endprogram(2);
+            batchend(batchmissing);
         }
     }
 }
 
-/* Puts drive, screen and mouse back as the program found them. */
+/* Puts drive, screen and mouse back as the program found them. A temp.bat
+ * that lost a line then ends the program with its message: this is also
+ * how a write that failed during the run ends it. */
 void shutdown(void)
 {
     dossetdrive(state.startdrive);
-    if (state.batchfile) {
-        textclose(state.batchfile);
-        state.batchfile = nullptr;
-    }
+    int lost = state.batchfile && textclose(state.batchfile) < 0;
+    state.batchfile = nullptr;
     concursor(1);
     conmode(state.videomode);
     mousedone();
+    if (lost)
+        batchend(batchunwritten);
 }
 
 int main(void)

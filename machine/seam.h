@@ -68,8 +68,10 @@ enum { attrreadonly = 0x01, attrhidden = 0x02, attrsystem = 0x04,
 int dosfindfirst(const char *pattern, findrec *r, int attrmask);
 int dosfindnext(findrec *r);
 
-/* Handles (0 in, 1 out, 2 error are open). Each returns -1 on failure. */
-enum { openread = 0, openwrite = 1, openreadwrite = 2 };
+/* Handles (0 in, 1 out, 2 error are open). Each returns -1 on failure.
+ * openappend: read and write, each write at the end (on DOS, access 2;
+ * the stream seeks to the end before every write). */
+enum { openread = 0, openwrite = 1, openreadwrite = 2, openappend = 3 };
 int dosopen(const char *name, int mode);
 int doscreate(const char *name);                 /* create or empty */
 int doscreatenew(const char *name);              /* create; -1 if it exists (5Bh) */

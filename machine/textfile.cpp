@@ -27,6 +27,7 @@ textfile *textopen(const char *name, const char *mode)
         return nullptr;
     int h = -1;
     int writing = 1;
+    int appending = 0;
     if (sameword(mode, "rt")) {
         h = dosopen(name, openread);
         writing = 0;
@@ -35,19 +36,24 @@ textfile *textopen(const char *name, const char *mode)
     } else if (sameword(mode, "wtx")) {
         h = doscreatenew(name);
     } else if (sameword(mode, "a+t")) {
-        h = dosopen(name, openreadwrite);
-        if (h < 0)
-            h = doscreate(name);
-        if (h >= 0 && dosseekend(h) < 0) {
-            dosclose(h);
-            h = -1;
+        /* A missing file is made empty, but never emptied should another
+         * program make it in between. */
+        h = dosopen(name, openappend);
+        if (h < 0) {
+            int made = doscreatenew(name);
+            if (made >= 0)
+                dosclose(made);
+            h = dosopen(name, openappend);
         }
+        appending = 1;
     }
     if (h < 0)
         return nullptr;
     f->open = 1;
     f->handle = (int16_t)h;
     f->writing = (uint8_t)writing;
+    f->appending = (uint8_t)appending;
+    f->failed = 0;
     f->ended = 0;
     f->pos = f->len = 0;
     return f;
@@ -97,45 +103,47 @@ char *textgets(char *s, int n, textfile *f)
     return s;
 }
 
+/* The buffer out to the file; an appending stream goes to the end of the
+ * file as it is now, which other programs may have made longer. */
 int textflush(textfile *f)
 {
-    if (!f || !f->writing || f->len == 0)
-        return 0;
-    int n = doswrite(f->handle, f->buf, f->len);
-    int ok = n == f->len;
-    f->len = 0;
-    return ok ? 0 : -1;
+    if (!f || !f->writing)
+        return -1;
+    if (f->len > 0) {
+        if ((f->appending && dosseekend(f->handle) < 0) ||
+            doswrite(f->handle, f->buf, f->len) != f->len)
+            f->failed = 1;
+        f->len = 0;
+    }
+    return f->failed ? -1 : 0;
 }
 
-/* Queues one byte, writing the buffer out when it is full; a failed write
- * is reported and its bytes dropped, never kept to overflow the buffer. */
-static int putbyte(textfile *f, char c)
+/* Queues one byte, writing the buffer out when it is full; the bytes of a
+ * failed write are dropped, never kept to overflow the buffer. */
+static void putbyte(textfile *f, char c)
 {
-    int result = f->len < textbufsize ? 0 : textflush(f);
-    if (f->len < textbufsize)
-        f->buf[f->len++] = c;
-    return result;
+    if (f->len == textbufsize)
+        textflush(f);
+    f->buf[f->len++] = c;
 }
 
 int textputs(const char *s, textfile *f)
 {
     if (!f || !f->writing)
         return -1;
-    int result = 0;
     for (; *s; s++) {
-        if (*s == '\n' && putbyte(f, '\r') < 0)
-            result = -1;
-        if (putbyte(f, *s) < 0)
-            result = -1;
+        if (*s == '\n')
+            putbyte(f, '\r');
+        putbyte(f, *s);
     }
-    return result;
+    return f->failed ? -1 : 0;
 }
 
 int textclose(textfile *f)
 {
     if (!f || !f->open)
         return -1;
-    int result = textflush(f);
+    int result = f->writing ? textflush(f) : 0;
     if (dosclose(f->handle) < 0)
         result = -1;
     f->open = 0;

@@ -72,13 +72,15 @@ std::string dosfslinktarget(std::string path)
 
 } // namespace
 
-/* Opens an existing file; no mode truncates. Descriptors never pass to the
+/* Opens an existing file; no mode truncates. An appending descriptor puts
+ * each write at the end in one step, so two programs appending to one file
+ * never write over each other's lines. Descriptors never pass to the
  * commands the program runs. */
 int dosopen(const char *name, int mode)
 {
-    static const int flags[] = {O_RDONLY, O_WRONLY, O_RDWR};
+    static const int flags[] = {O_RDONLY, O_WRONLY, O_RDWR, O_RDWR | O_APPEND};
     std::string host;
-    if (mode < openread || mode > openreadwrite || dosfsfile(name, &host) != 0)
+    if (mode < openread || mode > openappend || dosfsfile(name, &host) != 0)
         return -1;
     return dosfsgive(open(host.c_str(), flags[mode] | O_CLOEXEC));
 }
