@@ -52,6 +52,12 @@ static int listread(textfile *f, list_line *l)
     return 1;
 }
 
+/* A directory line is told by its second character alone. */
+static int listisdir(const list_line *l)
+{
+    return l->len > 1 && workline[1] == ':';
+}
+
 /* Takes the line read as a directory or a file name; 0 when it cannot be
  * taken whole, with a real directory for every name: a NUL byte, a
  * directory that its slot cannot hold or that comes after the tenth, a
@@ -61,7 +67,7 @@ static int listtake(const list_line *l)
 {
     if (l->hasnul)
         return 0;
-    if (l->len > 1 && workline[1] == ':') {
+    if (listisdir(l)) {
         if (l->len > listdirmax || state.listdircount == maxlistdirs)
             return 0;
         textcopy(state.listdirs[state.listdircount], workline, listdirsize);
@@ -81,10 +87,12 @@ static int listtake(const list_line *l)
     return 1;
 }
 
-/* The table from the list file named by listpath. Reading stops at the
- * 300th name or at the first line that cannot be taken whole; a list that
- * held more than was read is marked cut, so that it is never written back
- * without the rest. A file that cannot be opened changes nothing. */
+/* The table from the list file named by listpath. Reading stops at a name
+ * after the 300th or at the first line that cannot be taken whole; a list
+ * that held more than was read is marked cut, so that it is never written
+ * back without the rest. Directory lines after the 300th name are still
+ * read: with no names under them a save loses nothing. A file that cannot
+ * be opened changes nothing. */
 void loadlist(void)
 {
     textfile *f = textopen(state.listpath, "rt");
@@ -96,7 +104,7 @@ void loadlist(void)
     state.listcut = 0;
     list_line l;
     while (listread(f, &l)) {
-        if (state.count == maxentries || !listtake(&l)) {
+        if ((state.count == maxentries && !listisdir(&l)) || !listtake(&l)) {
             state.listcut = 1;
             break;
         }

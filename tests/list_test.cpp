@@ -149,8 +149,10 @@ std::vector<readcase> readcases()
          "C:\\A\\\r\n\0\r\nW.EXE\r\n"s, {}, 1, 1},
         {"exactly 300 names", "C:\\A\\\r\n" + names(300), first300, 1, 0},
         {"a 301st name is not read", "C:\\A\\\r\n" + names(301), first300, 1, 1},
-        {"a directory after the 300th name is not read",
-         "C:\\A\\\r\n" + names(300) + "D:\\B\\\r\n", first300, 1, 1},
+        {"a directory after the 300th name is read, the list whole",
+         "C:\\A\\\r\n" + names(300) + "D:\\B\\\r\n", first300, 2, 0},
+        {"a name under a directory after the 300th is not read",
+         "C:\\A\\\r\n" + names(300) + "D:\\B\\\r\nX.EXE\r\n", first300, 2, 1},
     };
 }
 
@@ -372,6 +374,17 @@ TEST_F(List, DeleteLeavesTheLastEntryAndTheDirectoryGrid)
     deleteentry();
     EXPECT_EQ(state.count, 3);
     EXPECT_STREQ(state.name[0], "A");
+}
+
+/* Exactly 300 names and a directory line with none under it is a whole
+ * list: Insert writes it back, the empty directory left out as always. */
+TEST_F(List, InsertWritesBackThreeHundredNamesAndAnEmptyDirectory)
+{
+    open("L.-O-", "C:\\A\\\r\n" + names(300) + "D:\\B\\\r\n");
+    setcursor(0);
+    deleteentry();
+    savelist();
+    EXPECT_EQ(c.read("L.-O-"), "C:\\A\\\r\n" + names(300).substr(strlen("N0.EXE\r\n")));
 }
 
 /* Outside list mode, and for a list read only in part, Insert writes and
