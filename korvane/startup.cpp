@@ -54,7 +54,7 @@ void startup(void)
     startpath();
     starthelp();
     mouseinit();
-    getvideomode();
+    state.videomode = (uint16_t)getvideomode();
     loadconfig();
     scandir();
     gridscreen();
