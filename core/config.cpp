@@ -1,9 +1,9 @@
 /* The configuration file: six colours, a title line, then sections of one
  * command template and its pattern lines, read once into the state. */
 #include "core/browser.h"
-#include "core/text.h"
 #include "machine/console.h"
 #include "machine/number.h"
+#include "machine/text.h"
 #include "machine/textfile.h"
 
 enum {

@@ -1,9 +1,9 @@
 /* The grid: six columns of 50 names in their state colours, and the cursor
  * drawn over one of them. These routines draw; they never read input. */
 #include "core/browser.h"
-#include "core/text.h"
 #include "machine/console.h"
 #include "machine/mouse.h"
+#include "machine/text.h"
 
 enum {
     columnwidth = 13,            /* console columns between column starts */

@@ -1,10 +1,10 @@
 /* List files: directory lines and the file names under them, read into the
  * entry table, thinned by Delete and written back whole by Insert. */
 #include "core/browser.h"
-#include "core/text.h"
 #include "machine/console.h"
 #include "machine/mouse.h"
 #include "machine/seam.h"
+#include "machine/text.h"
 #include "machine/textfile.h"
 
 enum {

@@ -1,10 +1,10 @@
 /* Filling the entry table from one directory, subdirectories first, then
  * the files of each pattern; and walking down and up by the text of path. */
 #include "core/browser.h"
-#include "core/text.h"
 #include "machine/console.h"
 #include "machine/mouse.h"
 #include "machine/seam.h"
+#include "machine/text.h"
 
 enum {
     searchsize = pathsize + patternsize,     /* path + a wildcard + NUL */

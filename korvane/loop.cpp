@@ -3,10 +3,10 @@
 #include "korvane/launcher.h"
 
 #include "core/browser.h"
-#include "core/text.h"
 #include "machine/console.h"
 #include "machine/mouse.h"
 #include "machine/seam.h"
+#include "machine/text.h"
 
 enum {
     keyenter = 13, keyspace = 32, keytab = 9, keyescape = 27, keyctrlc = 3,

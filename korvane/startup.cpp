@@ -3,11 +3,11 @@
 #include "korvane/launcher.h"
 
 #include "core/browser.h"
-#include "core/text.h"
 #include "machine/console.h"
 #include "machine/mouse.h"
 #include "machine/number.h"
 #include "machine/seam.h"
+#include "machine/text.h"
 #include "machine/textfile.h"
 #include "machine/video.h"
 

@@ -2,6 +2,7 @@
  * on reading every CR is dropped and a 1Ah byte ends the file. */
 #include "machine/textfile.h"
 #include "machine/seam.h"
+#include "machine/text.h"
 
 static textfile streams[textstreams];
 
@@ -13,11 +14,10 @@ static textfile *freestream(void)
     return nullptr;
 }
 
-static int sameword(const char *a, const char *b)
+/* 1 when mode is exactly the text m. */
+static int ismode(const char *mode, const char *m)
 {
-    while (*a && *a == *b)
-        a++, b++;
-    return *a == *b;
+    return textsamestart(mode, m, textlength(m) + 1);
 }
 
 textfile *textopen(const char *name, const char *mode)
@@ -28,14 +28,14 @@ textfile *textopen(const char *name, const char *mode)
     int h = -1;
     int writing = 1;
     int appending = 0;
-    if (sameword(mode, "rt")) {
+    if (ismode(mode, "rt")) {
         h = dosopen(name, openread);
         writing = 0;
-    } else if (sameword(mode, "wt")) {
+    } else if (ismode(mode, "wt")) {
         h = doscreate(name);
-    } else if (sameword(mode, "wtx")) {
+    } else if (ismode(mode, "wtx")) {
         h = doscreatenew(name);
-    } else if (sameword(mode, "a+t")) {
+    } else if (ismode(mode, "a+t")) {
         /* A missing file is made empty, but never emptied should another
          * program make it in between. */
         h = dosopen(name, openappend);
