@@ -21,15 +21,15 @@ static void gridplace(int i)
  * clear paints the resting background. */
 static void gridresting(void)
 {
-    concolor(state.colors[1]);
-    conbackground(state.colors[0]);
+    concolor(state.colors[colorrestfore]);
+    conbackground(state.colors[colorrestback]);
 }
 
 /* The cursor's colours, which marked files share. */
 static void gridmarked(void)
 {
-    concolor(state.colors[3]);
-    conbackground(state.colors[2]);
+    concolor(state.colors[colormarkedfore]);
+    conbackground(state.colors[colormarkedback]);
 }
 
 /* The cursor's entry, or -1 when it stands on none (an empty table), so
@@ -46,11 +46,11 @@ void drawentry(int i)
 {
     gridresting();
     textcopy(workline, state.name[i], worksize);
-    if (state.mark[i] == 1)
+    if (state.mark[i] == markmarked)
         gridmarked();
-    else if (state.mark[i] == -1) {
-        concolor(state.colors[5]);
-        conbackground(state.colors[4]);
+    else if (state.mark[i] == markdirectory) {
+        concolor(state.colors[colordirfore]);
+        conbackground(state.colors[colordirback]);
     }
 }
 
@@ -74,7 +74,7 @@ void drawgrid(void)
 void drawresting(void)
 {
     int i = gridcursor();
-    if (i < 0 || state.mark[i] == 1)
+    if (i < 0 || state.mark[i] == markmarked)
         return;
     gridplace(i);
     drawentry(i);
@@ -89,7 +89,7 @@ void drawcursor(void)
     int i = gridcursor();
     if (i < 0)
         return;
-    if (state.mark[i] > 0) {
+    if (state.mark[i] == markmarked) {
         gridplace(i);
         drawentry(i);
         gridresting();

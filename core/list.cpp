@@ -11,8 +11,6 @@ enum {
     listlinesize = 80,           /* a line read: 79 characters with its newline */
     listnamemax = namesize - 2,  /* 12 characters of a file-name line */
     listdirmax = listdirsize - 1,    /* 59 characters of a directory line */
-    namelimitstatus = 5,         /* a file-name line longer than a name */
-    unwritablestatus = 3,        /* the list cannot be written */
 };
 
 /* The last character of the scratch file's extension "$$?": each is tried
@@ -75,7 +73,7 @@ static int listtake(const list_line *l)
         return 1;
     }
     if (l->len > listnamemax)
-        endprogram(namelimitstatus);
+        endprogram(statuslongname);
     if (state.listdircount == 0)
         return 0;
     char *name = state.name[state.count];
@@ -111,7 +109,7 @@ void loadlist(void)
     }
     textclose(f);
     for (int i = 0; i < maxentries; i++)
-        state.mark[i] = 0;
+        state.mark[i] = markfile;
     setcursor(0);
     mousemoveto(0, 0);
     state.mouseentry = 0;
@@ -182,7 +180,7 @@ static textfile *listscratch(char *temp)
     stdprint(unwrittenmessage);
     stdprint(state.listpath);
     stdprint("\n");
-    endprogram(unwritablestatus);
+    endprogram(statusunwritable);
 }
 
 /* A list that is there but refuses writing (a read-only file) cannot be

@@ -90,7 +90,7 @@ static int runbuild(const char *t, int i)
 void runentry(int i)
 {
     conclear();
-    if (state.mark[i] < 0) {
+    if (state.mark[i] == markdirectory) {
         enterdir(i);
         return;
     }

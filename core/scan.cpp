@@ -77,7 +77,7 @@ static void scandirectories(void)
     while (found == 0 && state.count < maxdirs) {
         scanskipdot(&r);
         if (r.attr & attrdirectory)
-            scanappend(&r, -1);
+            scanappend(&r, markdirectory);
         found = dosfindnext(&r);
     }
 }
@@ -106,7 +106,7 @@ static void scanfiles(void)
         while (found == 0 && state.count < maxentries) {
             scanskipdot(&r);
             if (!(r.attr & attrdirectory))
-                scanappend(&r, 0);
+                scanappend(&r, markfile);
             found = dosfindnext(&r);
         }
     }
@@ -122,7 +122,7 @@ void scandir(void)
     if (d != state.curdrive && !scandrive(d))
         return;
     for (int i = 0; i < maxentries; i++)
-        state.mark[i] = 0;
+        state.mark[i] = markfile;
     state.count = 0;
     scandirectories();
     scanfiles();

@@ -78,7 +78,7 @@ static void pointer(void)
     if (state.count == 0)
         return;
     if (b == 2) {
-        if (state.mark[state.mouseentry] >= 0)
+        if (state.mark[state.mouseentry] != markdirectory)
             togglemark();
         condelay(200);
     }

@@ -11,7 +11,7 @@
 static void cursoronwards(void)
 {
     int k = cursorentry();
-    if (k < state.count && state.mark[k] == 0)
+    if (k < state.count && state.mark[k] == markfile)
         k++;
     if (k >= state.count)
         k = 0;

@@ -14,14 +14,13 @@
 static const char batchname[] = "temp.bat";
 static const char batchmissing[] = "\nERROR: Can't open temp.bat\n";
 static const char batchunwritten[] = "\nERROR: Can't write temp.bat\n";
-enum { batchstatus = 2 };        /* temp.bat cannot be opened or written */
 
 /* A batch maker that cannot keep the user's choices says so over the
  * user's screen and ends. */
 [[noreturn]] static void batchend(const char *message)
 {
     stdprint(message);
-    endprogram(batchstatus);
+    endprogram(statusnobatch);
 }
 
 /* F1 shows the configuration file of the start directory. When the full
