@@ -2,13 +2,11 @@
  * drawn over one of them. These routines draw; they never read input. */
 #include "core/browser.h"
 #include "machine/console.h"
-#include "machine/mouse.h"
 #include "machine/text.h"
 
 enum {
     columnwidth = 13,            /* console columns between column starts */
     flashms = 200,               /* resting-colour flash of a marked cursor */
-    mouselastrow = 392,          /* virtual-screen y of text row 49 */
 };
 
 /* Moves the console cursor to entry i's place: 1-based column and row. */
@@ -66,7 +64,7 @@ void drawgrid(void)
         gridresting();
     }
     drawcursor();
-    mouseyrange(0, mouselastrow);
+    pointerconfine();
 }
 
 /* Takes the cursor off its entry before it moves. A marked entry keeps the

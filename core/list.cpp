@@ -2,7 +2,6 @@
  * entry table, thinned by Delete and written back whole by Insert. */
 #include "core/browser.h"
 #include "machine/console.h"
-#include "machine/mouse.h"
 #include "machine/seam.h"
 #include "machine/text.h"
 #include "machine/textfile.h"
@@ -80,6 +79,7 @@ static int listtake(const list_line *l)
     for (int k = 0; k < namesize; k++)
         name[k] = 0;
     textcopy(name, workline, namesize);
+    state.mark[state.count] = markfile;
     state.listdir[state.count] = (uint8_t)(state.listdircount - 1);
     state.count++;
     return 1;
@@ -108,11 +108,7 @@ void loadlist(void)
         }
     }
     textclose(f);
-    for (int i = 0; i < maxentries; i++)
-        state.mark[i] = markfile;
-    setcursor(0);
-    mousemoveto(0, 0);
-    state.mouseentry = 0;
+    tablefresh();
 }
 
 /* One line of the list with its newline; 1 when all of it was accepted. */

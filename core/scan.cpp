@@ -2,7 +2,6 @@
  * the files of each pattern; and walking down and up by the text of path. */
 #include "core/browser.h"
 #include "machine/console.h"
-#include "machine/mouse.h"
 #include "machine/seam.h"
 #include "machine/text.h"
 
@@ -121,14 +120,10 @@ void scandir(void)
     int d = state.driveletter - 'a' + 1;
     if (d != state.curdrive && !scandrive(d))
         return;
-    for (int i = 0; i < maxentries; i++)
-        state.mark[i] = markfile;
     state.count = 0;
     scandirectories();
     scanfiles();
-    setcursor(0);
-    mousemoveto(0, 0);
-    state.mouseentry = 0;
+    tablefresh();
 }
 
 /* Running a directory entry: down into it, or up for "..", then a scan of

@@ -89,11 +89,11 @@ static void pointer(void)
     state.lastmousex = (int16_t)x;
     state.lastmousey = (int16_t)y;
     drawresting();
-    state.mouseentry = (int16_t)(y / 8 + (x / 100) * gridrows);
+    state.mouseentry = (int16_t)pointerentry(x, y);
     if (state.mouseentry >= state.count) {
         state.mouseentry = (int16_t)(state.count - 1);
         setcursor(state.mouseentry);
-        mousemoveto((int16_t)(state.column * 100 + 16), (int16_t)(state.row * 8));
+        pointeroncursor();
     }
     setcursor(state.mouseentry);
     drawcursor();

@@ -40,8 +40,8 @@ void runmarked(void)
         shutdown();
     gridscreen();
     cursoronwards();
-    mouseyrange(0, 392);
-    mousemoveto((int16_t)(state.column * 100 + 16), (int16_t)(state.row * 8));
+    pointerconfine();
+    pointeroncursor();
     do
         mousestatus();
     while (mouse.buttons);
