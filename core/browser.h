@@ -23,6 +23,8 @@ void pointeroncursor(void);
 void pointerconfine(void);
 void tablefresh(void);
 
+/* The resting colours current: a file's at rest, what a clear paints. */
+void restingcolors(void);
 void drawentry(int i);
 void drawgrid(void);
 void drawresting(void);

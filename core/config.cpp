@@ -83,7 +83,6 @@ void loadconfig(void)
     textcopy(state.pattern[0], listpattern, patternsize);
     if (configcolors(f) && configline(f, titlelinesize))
         configsections(f);
-    concolor(state.colors[colorrestfore]);
-    conbackground(state.colors[colorrestback]);
+    restingcolors();
     textclose(f);
 }

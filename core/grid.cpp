@@ -15,9 +15,10 @@ static void gridplace(int i)
     congoto((i / gridrows) * columnwidth + 1, i % gridrows + 1);
 }
 
-/* The resting colours, kept current between drawing operations so that a
- * clear paints the resting background. */
-static void gridresting(void)
+/* The resting colours, kept current between drawing operations (and from
+ * the configuration's reading on) so that a clear paints the resting
+ * background. */
+void restingcolors(void)
 {
     concolor(state.colors[colorrestfore]);
     conbackground(state.colors[colorrestback]);
@@ -42,7 +43,7 @@ static int gridcursor(void)
  * the caller places and prints it. */
 void drawentry(int i)
 {
-    gridresting();
+    restingcolors();
     textcopy(workline, state.name[i], worksize);
     if (state.mark[i] == markmarked)
         gridmarked();
@@ -52,17 +53,30 @@ void drawentry(int i)
     }
 }
 
+/* How gridshow colours an entry. */
+enum { lookown, lookresting, lookcursor };
+
+/* Entry i at its place in its state's colours, in the resting ones or in
+ * the cursor's; the resting colours are current again afterwards. */
+static void gridshow(int i, int look)
+{
+    gridplace(i);
+    drawentry(i);
+    if (look == lookresting)
+        restingcolors();
+    else if (look == lookcursor)
+        gridmarked();
+    conprint("%s", workline);
+    restingcolors();
+}
+
 /* The whole screen from the entry table: after a scan, a list or a run. */
 void drawgrid(void)
 {
     concursor(0);
     conclear();
-    for (int i = 0; i < state.count; i++) {
-        gridplace(i);
-        drawentry(i);
-        conprint("%s", workline);
-        gridresting();
-    }
+    for (int i = 0; i < state.count; i++)
+        gridshow(i, lookown);
     drawcursor();
     pointerconfine();
 }
@@ -74,10 +88,7 @@ void drawresting(void)
     int i = gridcursor();
     if (i < 0 || state.mark[i] == markmarked)
         return;
-    gridplace(i);
-    drawentry(i);
-    conprint("%s", workline);
-    gridresting();
+    gridshow(i, lookown);
 }
 
 /* Shows the cursor; on a marked file, whose colours are the cursor's, a
@@ -88,17 +99,10 @@ void drawcursor(void)
     if (i < 0)
         return;
     if (state.mark[i] == markmarked) {
-        gridplace(i);
-        drawentry(i);
-        gridresting();
-        conprint("%s", workline);
+        gridshow(i, lookresting);
         condelay(flashms);
     }
-    gridplace(i);
-    drawentry(i);
-    gridmarked();
-    conprint("%s", workline);
-    gridresting();
+    gridshow(i, lookcursor);
 }
 
 /* An arrow key moved the cursor by one: a place past the last entry or
