@@ -12,6 +12,7 @@ enum {
     keyenter = 13, keyspace = 32, keytab = 9, keyescape = 27, keyctrlc = 3,
     scaninsert = 82, scandelete = 83, scanleft = 75, scanup = 72,
     scanright = 77, scandown = 80, scanf1 = 59,
+    markrepeatms = 200,          /* a held right button marks one entry this often */
 };
 
 /* Drive letters and Tab fill the table by a scan; list mode ends when it did. */
@@ -31,7 +32,7 @@ static void showhelp(void)
 {
     conclear();
     dossetdrive(state.startdrive);
-    dosrun(state.helpcommand, 5, textlength(state.helpcommand + 5));
+    dosrun(state.helpcommand, helpverblength, textlength(state.helpcommand + helpverblength));
     dossetdrive(state.curdrive - 1);
     if (conreadkey() == 0)
         conreadkey();
@@ -80,7 +81,7 @@ static void pointer(void)
     if (b == 2) {
         if (state.mark[state.mouseentry] != markdirectory)
             togglemark();
-        condelay(200);
+        condelay(markrepeatms);
     }
     if (b == 1)
         runmarked();

@@ -29,7 +29,7 @@ static const char batchunwritten[] = "\nERROR: Can't write temp.bat\n";
 static void starthelp(void)
 {
     char *help = state.helpcommand;
-    textcopy(help, "type ", helpsize);
+    textcopy(help, helpverb, helpsize);
     if (textlength(help) + textlength(state.path) + textlength(configname) < helpsize)
         textappend(help, state.path, helpsize);
     textappend(help, configname, helpsize);
