@@ -168,14 +168,21 @@ static textfile *listscratch(char *temp)
 
 /* The list cannot be written: the user's screen back, the message, and
  * the end of the program, with the old list as it was wherever it could
- * be kept. */
+ * be kept. The message names the list; its name comes partly from a list
+ * file, so a control byte in it shows as "?" and never steers the
+ * terminal. */
 [[noreturn]] static void listfailed(void)
 {
     concursor(1);
     conmode(state.videomode);
-    stdprint(unwrittenmessage);
-    stdprint(state.listpath);
-    stdprint("\n");
+    textcopy(workline, unwrittenmessage, worksize);
+    int n = textlength(workline);
+    textappend(workline, state.listpath, worksize);
+    for (; workline[n]; n++)
+        if ((uint8_t)workline[n] < ' ' || workline[n] == 0x7F)
+            workline[n] = '?';
+    textappend(workline, "\n", worksize);
+    stdprint(workline);
     endprogram(statusunwritable);
 }
 

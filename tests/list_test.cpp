@@ -450,6 +450,8 @@ TEST_F(List, AListThatCannotBeWrittenEndsTheProgram)
         {"a closed directory and a read-only list", "c:\\D\\L.-O-", fs::perms(0555),
          fs::perms(0444)},
         {"a directory that is not there", "c:\\GONE\\L.-O-", fs::perms(0777), fs::perms(0666)},
+        {"a name with control bytes", "c:\\G\x1b[2J\x7f\\L.-O-", fs::perms(0777),
+         fs::perms(0666)},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.what);
@@ -462,7 +464,11 @@ TEST_F(List, AListThatCannotBeWrittenEndsTheProgram)
         fs::permissions(c.host("D"), k.dirmode);
         std::string out;
         EXPECT_EQ(savedasuser(&out), 3);
-        EXPECT_EQ(out, "\nERROR: Can't write "s + k.listpath + "\n");
+        std::string shown = k.listpath;
+        for (char &ch : shown)
+            if ((unsigned char)ch < 32 || ch == 127)
+                ch = '?';
+        EXPECT_EQ(out, "\nERROR: Can't write " + shown + "\n") << "never a control byte";
         EXPECT_EQ(c.read("D/L.-O-"), twonames);
         EXPECT_EQ(files("D"), std::vector<std::string>{"L.-O-"});
         fs::permissions(c.host("D"), fs::perms(0755));
