@@ -290,6 +290,20 @@ class Lists(Launcher):
         self.pane.waittext("ALPHA")
         self.quit()
 
+    def test_insert_leaves_a_file_of_the_scratch_name_alone(self):
+        self.drive.write("FAVS.$$$", "the user's own\r\n")
+        self.openlist()
+        self.pane.keys("DC")                    # entry 1, A2.TXT
+        self.pane.waitfor(lambda s: "A2.TXT" not in s)
+        self.pane.keys("IC")
+        deadline = time.time() + 5
+        want = b"d:\\ALPHA\\\r\nA1.TXT\r\nd:\\BETA\\\r\nDEEP.TXT\r\n"
+        while time.time() < deadline and self.drive.read("FAVS.-O-") != want:
+            time.sleep(0.05)
+        self.assertEqual(self.drive.read("FAVS.-O-"), want)
+        self.assertEqual(self.drive.read("FAVS.$$$"), b"the user's own\r\n")
+        self.quit()
+
     def test_list_that_cannot_be_written_ends_with_status_3(self):
         self.drive.write("SUB/L.-O-", "d:\\ALPHA\\\r\nA1.TXT\r\n")
         self.start()
