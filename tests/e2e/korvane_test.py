@@ -277,21 +277,7 @@ class Lists(Launcher):
         self.quit()
 
     def test_delete_and_insert_write_the_list_back(self):
-        self.openlist()
-        self.pane.keys("DC")                    # entry 1, A2.TXT
-        self.pane.waitfor(lambda s: "A2.TXT" not in s)
-        self.pane.keys("IC")
-        deadline = time.time() + 5
-        want = b"d:\\ALPHA\\\r\nA1.TXT\r\nd:\\BETA\\\r\nDEEP.TXT\r\n"
-        while time.time() < deadline and self.drive.read("FAVS.-O-") != want:
-            time.sleep(0.05)
-        self.assertEqual(self.drive.read("FAVS.-O-"), want)
-        self.pane.type("d")                     # a scan leaves list mode
-        self.pane.waittext("ALPHA")
-        self.quit()
-
-    def test_insert_leaves_a_file_of_the_scratch_name_alone(self):
-        self.drive.write("FAVS.$$$", "the user's own\r\n")
+        self.drive.write("FAVS.$$$", "the user's own\r\n")   # the scratch file's name
         self.openlist()
         self.pane.keys("DC")                    # entry 1, A2.TXT
         self.pane.waitfor(lambda s: "A2.TXT" not in s)
@@ -302,6 +288,8 @@ class Lists(Launcher):
             time.sleep(0.05)
         self.assertEqual(self.drive.read("FAVS.-O-"), want)
         self.assertEqual(self.drive.read("FAVS.$$$"), b"the user's own\r\n")
+        self.pane.type("d")                     # a scan leaves list mode
+        self.pane.waittext("ALPHA")
         self.quit()
 
     def test_list_that_cannot_be_written_ends_with_status_3(self):
