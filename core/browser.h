@@ -17,6 +17,14 @@ void startpath(void);
 void scandir(void);
 void enterdir(int i);
 
+/* The pointer over the grid (pointer.cpp). */
+int pointerentry(int x, int y);
+void pointeroncursor(void);
+void pointerconfine(void);
+void tablefresh(void);
+
+/* The resting colours current: a file's at rest, what a clear paints. */
+void restingcolors(void);
 void drawentry(int i);
 void drawgrid(void);
 void drawresting(void);

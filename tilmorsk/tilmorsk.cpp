@@ -14,9 +14,10 @@ const program_traits program = {
     .makesbatch = 1,
 };
 
-/* One line a command, CR LF by text mode; write errors go unreported. */
+/* One line a command, CR LF by text mode. A line temp.bat did not take
+ * ends the program at once, through the shutdown that says so. */
 void deliver(const char *line, int, int)
 {
-    textputs(line, state.batchfile);
-    textputs("\n", state.batchfile);
+    if (textputs(line, state.batchfile) < 0 || textputs("\n", state.batchfile) < 0)
+        shutdown();
 }

@@ -277,6 +277,7 @@ class Lists(Launcher):
         self.quit()
 
     def test_delete_and_insert_write_the_list_back(self):
+        self.drive.write("FAVS.$$$", "the user's own\r\n")   # the scratch file's name
         self.openlist()
         self.pane.keys("DC")                    # entry 1, A2.TXT
         self.pane.waitfor(lambda s: "A2.TXT" not in s)
@@ -286,6 +287,7 @@ class Lists(Launcher):
         while time.time() < deadline and self.drive.read("FAVS.-O-") != want:
             time.sleep(0.05)
         self.assertEqual(self.drive.read("FAVS.-O-"), want)
+        self.assertEqual(self.drive.read("FAVS.$$$"), b"the user's own\r\n")
         self.pane.type("d")                     # a scan leaves list mode
         self.pane.waittext("ALPHA")
         self.quit()
@@ -300,6 +302,7 @@ class Lists(Launcher):
         subprocess.run(["rm", "-rf", self.host("SUB")], check=True)
         self.pane.keys("IC")
         self.assertEqual(self.pane.status(), 3)
+        self.assertIn("ERROR: Can't write d:\\SUB\\L.-O-", self.pane.text())
         self.assertTrue(self.pane.sttykept())
         self.assertEqual(self.pane.flags(), (0, 0, 0))
 
