@@ -45,3 +45,11 @@ dosprogram(TILMORSK ${dos_launcher_sources} ${dos_tilmorsk_sources})
 
 # The driver of the DOS tests, and the tests themselves when DOSBox is there.
 dosprogram(TESTRUN tests/dos/testrun.cpp)
+enable_testing()
+find_program(DOSBOX dosbox)
+if(DOSBOX)
+  add_test(NAME dos_dosbox_test COMMAND python3 -m unittest -v dosbox_test
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/dos)
+  set_tests_properties(dos_dosbox_test PROPERTIES TIMEOUT 900
+    ENVIRONMENT "KORVANE_DOS_BUILD=${CMAKE_BINARY_DIR}")
+endif()

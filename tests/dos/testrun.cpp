@@ -2,7 +2,8 @@
  * the keys (hex words, scan code and character) in the BIOS buffer, runs
  * the program and writes its exit status to EXIT.TXT. Flags: d dumps the
  * screen to SCREEN.DMP and the font to FONT.DMP at the program's first key
- * poll with an empty buffer; n hides INT 33h; - neither. At every such
+ * poll with an empty buffer, and the video BIOS's own 8x8 font (INT 10h
+ * 1130h) to ROMFONT.DMP first; n hides INT 33h; - neither. At every such
  * poll of the program it gives Escape, so no run can hang. */
 #include "machine/console.h"
 #include "machine/dos/dos.h"
@@ -245,6 +246,24 @@ static char *putnumber(char *p, unsigned v)
     return p;
 }
 
+/* The adapter's 8x8 set as the video BIOS hands it out: codes 0..127
+ * (BH = 3) and 128..255 (BH = 4), 1 KiB each. */
+static void dumpromfont(void)
+{
+    int h = doscreate("ROMFONT.DMP");
+    if (h < 0)
+        return;
+    for (uint16_t half = 3; half <= 4; half++) {
+        regpack p = {0x1130, (uint16_t)(half << 8), 0, 0, 0, 0, 0, 0, 0, 0};
+        intr(0x10, &p);
+        static uint8_t glyphs[1024];
+        for (uint16_t k = 0; k < sizeof glyphs; k++)
+            glyphs[k] = peekbyte(p.es, (uint16_t)(p.bp + k));
+        doswrite(h, glyphs, sizeof glyphs);
+    }
+    dosclose(h);
+}
+
 int main(void)
 {
     machinestart();
@@ -262,6 +281,8 @@ int main(void)
 
     driverpsp = psp;
     wantdump = (uint8_t)hasflag(flags, 'd');
+    if (wantdump)
+        dumpromfont();
     farptr oldmouse = getvector(0x33);
     if (hasflag(flags, 'n'))
         setvector(0x33, farof(nomouse));
