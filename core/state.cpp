@@ -7,16 +7,15 @@
  * by a static initialiser before main. */
 browser_state state;
 
-static int stateload(void)
+void stateload(void)
 {
     static const int16_t colors[6] = {0, 2, 4, 15, 1, 15};
     for (int i = 0; i < 6; i++)
         state.colors[i] = colors[i];
     state.patterncount = 1;
     state.choice = 1;
-    return 1;
 }
 
-[[maybe_unused]] static const int stateloaded = stateload();
+[[maybe_unused]] static const int stateloaded = (stateload(), 1);
 
 char workline[worksize];

@@ -53,3 +53,6 @@ if(DOSBOX)
   set_tests_properties(dos_dosbox_test PROPERTIES TIMEOUT 900
     ENVIRONMENT "KORVANE_DOS_BUILD=${CMAKE_BINARY_DIR}")
 endif()
+
+# The unit tests built for DOS, run by the test above.
+dosprogram(UNITTEST tests/dos/unit.cpp tests/dos/unit_core.cpp tests/dos/unit_machine.cpp)

@@ -98,5 +98,19 @@ class Missing(DosTest):
                 self.assertIsNone(d.read("TEMP.BAT"))
 
 
+class Units(DosTest):
+    def test_the_unit_tests_pass_on_dos(self):
+        d = self.drive({})
+        for sub in ("SCAN", "SCAN/DIRA", "SCAN/DIRB"):
+            os.mkdir(os.path.join(d.work, sub))
+        for name in ("X.COM", "Y.TXT", "Z.TXT", "W.BAT", "L.-O-"):
+            d.write("SCAN/" + name, "")
+        d.run(["C:\\UNITTEST.COM"])
+        result = (d.read("RESULT.TXT") or b"").decode("cp437")
+        print(result, end="")
+        last = result.splitlines()[-1] if result else "no result"
+        self.assertRegex(last, r"^[1-9][0-9]* passed, 0 failed$", result)
+
+
 if __name__ == "__main__":
     unittest.main()

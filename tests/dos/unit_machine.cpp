@@ -1,0 +1,101 @@
+/* The dos machine itself: text streams over DOS handles, rename over an
+ * existing file, searches and commands run through COMSPEC. */
+#include "tests/dos/unit.h"
+
+#include "core/text.h"
+#include "machine/seam.h"
+#include "machine/textfile.h"
+
+static void streamtests(void)
+{
+    group("text streams");
+    textfile *f = textopen("T.TXT", "wt");
+    check(f && textputs("a\nb", f) == 0 && textclose(f) == 0, "a stream written");
+    char text[64];
+    readfile("T.TXT", text, sizeof text);
+    check(sametext(text, "a\r\nb"), "each newline as CR LF");
+    f = textopen("T.TXT", "a+t");
+    check(f && textputs("\nc\n", f) == 0 && textclose(f) == 0, "appended");
+    readfile("T.TXT", text, sizeof text);
+    check(sametext(text, "a\r\nb\r\nc\r\n"), "after what was there");
+
+    writefile("T.TXT", "x\r\ny\r\r\nz\x1Aw\r\n");
+    f = textopen("T.TXT", "rt");
+    char line[16] = "";
+    check(textgets(line, sizeof line, f) && sametext(line, "x\n"), "CR dropped");
+    check(textgets(line, sizeof line, f) && sametext(line, "y\n"), "every CR dropped");
+    check(textgets(line, sizeof line, f) && sametext(line, "z"), "1Ah ends the file");
+    check(!textgets(line, sizeof line, f) && sametext(line, "z"), "then nothing, the buffer kept");
+    textclose(f);
+    check(textopen("NONE.TXT", "rt") == nullptr, "a missing file does not open");
+    dosdelete("T.TXT");
+}
+
+static void renametests(void)
+{
+    group("rename");
+    char text[32];
+    writefile("NEW.TMP", "new");
+    writefile("OLD.LST", "old");
+    check(dosrename("NEW.TMP", "OLD.LST") == 0, "over an existing file");
+    check(readfile("OLD.LST", text, sizeof text) == 3 && sametext(text, "new"), "which now holds the new text");
+    check(readfile("NEW.TMP", text, sizeof text) < 0, "and the old name is gone");
+    check(readfile("OLD.~~~", text, sizeof text) < 0, "no backup left");
+    check(dosrename("NEW.TMP", "OLD.LST") != 0, "a missing file is refused");
+    check(readfile("OLD.LST", text, sizeof text) == 3 && sametext(text, "new"), "and the target kept");
+    check(dosrename("OLD.LST", "FREE.LST") == 0 && readfile("FREE.LST", text, sizeof text) == 3,
+          "to a free name");
+    dosdelete("FREE.LST");
+}
+
+static void commandtests(void)
+{
+    group("commands");
+    char text[200];
+    check(dosrun("echo made> RUN.OUT", 0, 0) == 0, "a command runs");
+    check(readfile("RUN.OUT", text, sizeof text) > 0 && sametext(text, "made\r\n"), "and leaves its file");
+    detail(text);
+    dosdelete("RUN.OUT");
+    char line[130];
+    for (int k = 0; k < 124; k++)
+        line[k] = 'x';
+    line[124] = 0;
+    textcopy(line, "echo y> RUN.OUT ", sizeof line);
+    for (int k = textlength(line); k < 124; k++)
+        line[k] = ' ';
+    line[124] = 0;
+    check(dosrun(line, 0, 0) == -1, "a command over 123 characters does not run");
+    check(readfile("RUN.OUT", text, sizeof text) < 0, "and leaves nothing");
+    line[123] = 0;
+    check(dosrun(line, 0, 0) == 0 && readfile("RUN.OUT", text, sizeof text) > 0,
+          "one of 123 characters does");
+    dosdelete("RUN.OUT");
+}
+
+static void searchtests(void)
+{
+    group("search");
+    findrec r;
+    check(dosfindfirst("SCAN\\*.*", &r, attrdirectory) == 0, "a find in a subdirectory");
+    int dirs = 0, files = 0;
+    for (int found = 0; found == 0; found = dosfindnext(&r)) {
+        if (r.attr & attrdirectory)
+            dirs++;
+        else
+            files++;
+    }
+    check(dirs == 4 && files == 5, "., .., two directories and five files");
+    check(dosfindfirst("SCAN\\*.XYZ", &r, 0) == -1, "no match gives -1");
+    char cwd[64];
+    check(dosgetcwd(0, cwd) == 0 && sametext(cwd, "WORK"), "the current directory without drive");
+    uint32_t t = dostime();
+    check(t > 1577836800u, "the time is after 2020");
+}
+
+void machinetests(void)
+{
+    streamtests();
+    renametests();
+    commandtests();
+    searchtests();
+}
