@@ -4,7 +4,9 @@ OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
-STACK_SIZE = 0x1000;
+/* The deepest path measured under DOSBox used about 500 bytes of stack;
+ * this leaves room for BIOS, driver and hardware interrupts on top. */
+STACK_SIZE = 0x800;
 
 SECTIONS
 {
