@@ -3,15 +3,24 @@
  * screen, and the end of the process. */
 #include "machine/dos/dos.h"
 
-/* Ctrl-C and Ctrl-Break (INT 23h): returning by IRET tells DOS to carry on
- * with the call it was in, so the key does nothing. A critical error
- * (INT 24h, a drive not ready): the call fails when DOS allows that, and
- * is otherwise ignored; DOS never asks Abort, Retry, Fail on the grid. */
+/* Ctrl-C and Ctrl-Break (INT 23h) would end the program with its grid on
+ * the screen. Instead an Escape goes into the BIOS key buffer and IRET
+ * tells DOS to carry on with its call: the event loop then leaves through
+ * the shutdown, as a Ctrl-C read as a key does. A critical error (INT 24h,
+ * a drive not ready): the call fails when DOS allows that, and is
+ * otherwise ignored; DOS never asks Abort, Retry, Fail on the grid. */
 extern "C" char breakhandler[], criticalhandler[];
 asm(R"(
     .section .text.handlers,"ax",@progbits
     .globl breakhandler, criticalhandler
 breakhandler:
+    pushw %ax
+    pushw %cx
+    movb $0x05, %ah
+    movw $0x011B, %cx
+    int $0x16
+    popw %cx
+    popw %ax
     iretw
 criticalhandler:
     movb $3, %al

@@ -92,8 +92,31 @@ static void searchtests(void)
     check(t > 1577836800u, "the time is after 2020");
 }
 
+/* The handlers are raised as DOS raises them. */
+static void handlertests(void)
+{
+    group("handlers");
+    while (doskeywaiting())
+        doskeyread();
+    regpack p = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    intr(0x23, &p);
+    check(doskeywaiting() && doskeyread() == 27, "Ctrl-C gives Escape to the event loop");
+    check(!doskeywaiting(), "and only one");
+    static const struct { uint16_t ax; uint8_t answer; const char *what; } errors[] = {
+        {0x0800, 3, "a critical error fails the call when that is allowed"},
+        {0x3800, 3, "fail before ignore"},
+        {0x2000, 0, "else it is ignored"},
+    };
+    for (const auto &c : errors) {
+        regpack e = {c.ax, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        intr(0x24, &e);
+        check((e.ax & 0xFF) == c.answer, c.what);
+    }
+}
+
 void machinetests(void)
 {
+    handlertests();
     streamtests();
     renametests();
     commandtests();
