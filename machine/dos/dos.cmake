@@ -46,6 +46,12 @@ dosprogram(TILMORSK ${dos_launcher_sources} ${dos_tilmorsk_sources})
 # The driver of the DOS tests, and the tests themselves when DOSBox is there.
 dosprogram(TESTRUN tests/dos/testrun.cpp)
 enable_testing()
+dosprogram(DIVISION tests/dos/division.cpp)
+set_target_properties(DIVISION PROPERTIES EXCLUDE_FROM_ALL ON)
+add_test(NAME dos_division_fails_the_link
+  COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target DIVISION)
+set_tests_properties(dos_division_fails_the_link PROPERTIES
+  PASS_REGULAR_EXPRESSION "undefined reference to `__udivdi3'")
 find_program(DOSBOX dosbox)
 if(DOSBOX)
   add_test(NAME dos_dosbox_test COMMAND python3 -m unittest -v dosbox_test

@@ -107,7 +107,8 @@ class Units(DosTest):
             d.write("SCAN/" + name, "")
         d.run(["C:\\UNITTEST.COM"])
         result = (d.read("RESULT.TXT") or b"").decode("cp437")
-        print(result, end="")
+        with open(os.path.join(BUILD, "UNITTEST.TXT"), "w") as f:
+            f.write(result)
         last = result.splitlines()[-1] if result else "no result"
         self.assertRegex(last, r"^[1-9][0-9]* passed, 0 failed$", result)
 
