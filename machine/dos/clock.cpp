@@ -7,6 +7,7 @@ enum {
     ticksaday = 0x1800B0,        /* the count wraps to 0 at midnight */
 };
 
+/* The BIOS timer count at 0040:006C, read whole. */
 static uint32_t ticks(void)
 {
     uint16_t high, low;
@@ -30,6 +31,7 @@ void doswait(unsigned ms)
     }
 }
 
+/* Gregorian: DOS dates run from 1980 to 2107. */
 static int leapyear(unsigned y)
 {
     return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;

@@ -18,8 +18,8 @@ inline uint16_t offsetof16(const void *p)
     return (uint16_t)(uintptr_t)p;
 }
 
+/* A word of real-mode memory: PSP fields, the BIOS data area, vectors. */
 uint16_t peekword(uint16_t seg, uint16_t off);
-void pokeword(uint16_t seg, uint16_t off, uint16_t value);
 
 /* An interrupt vector, read and set through DOS (35h, 25h). */
 farptr getvector(uint8_t n);

@@ -8,6 +8,7 @@ static int axorfail(const regpack &p)
     return carryset(p) ? -1 : p.ax;
 }
 
+/* 19h and 0Eh: 0-based drives; 0Eh does not report a refused one. */
 int dosgetdrive(void)
 {
     return doscall(0x1900, 0, 0, 0).ax & 0xFF;
@@ -18,6 +19,8 @@ void dossetdrive(int drive)
     doscall(0x0E00, 0, 0, (uint16_t)drive);
 }
 
+/* 47h fills DS:SI with the path below the root, or fails for a drive DOS
+ * cannot read. */
 int dosgetcwd(int drive, char *buf)
 {
     uint16_t seg = ownsegment();
@@ -33,6 +36,7 @@ static void setdta(findrec *r)
     doscall(0x1A00, 0, 0, offsetof16(r));
 }
 
+/* 4Eh and 4Fh; DOS keeps the search's place in the record's first bytes. */
 int dosfindfirst(const char *pattern, findrec *r, int attrmask)
 {
     setdta(r);
@@ -45,6 +49,7 @@ int dosfindnext(findrec *r)
     return carryset(doscall(0x4F00, 0, 0, 0)) ? -1 : 0;
 }
 
+/* 3Dh, 3Ch (no attributes) and 3Fh answer a handle or a count in AX. */
 int dosopen(const char *name, int mode)
 {
     return axorfail(doscall((uint16_t)(0x3D00 | mode), 0, 0, offsetof16(name)));
@@ -67,6 +72,8 @@ static int writeraw(int handle, const void *buf, uint16_t n)
     return axorfail(doscall(0x4000, (uint16_t)handle, n, offsetof16(buf)));
 }
 
+/* The text in runs between newlines, each newline as CR LF; n when all
+ * went out. */
 static int writetext(int handle, const char *s, uint16_t n)
 {
     uint16_t start = 0;
@@ -82,6 +89,7 @@ static int writetext(int handle, const char *s, uint16_t n)
     return n;
 }
 
+/* Files get the bytes as the text streams made them, CR LF included. */
 int doswrite(int handle, const void *buf, uint16_t n)
 {
     if (handle == 1 || handle == 2)
@@ -89,12 +97,14 @@ int doswrite(int handle, const void *buf, uint16_t n)
     return writeraw(handle, buf, n);
 }
 
+/* 4202h: to the end; DX:AX the new offset. */
 int32_t dosseekend(int handle)
 {
     regpack p = doscall(0x4202, (uint16_t)handle, 0, 0);
     return carryset(p) ? -1 : (int32_t)((uint32_t)p.dx << 16 | p.ax);
 }
 
+/* 3Eh and 41h: 0, or -1 when refused. */
 int dosclose(int handle)
 {
     return carryset(doscall(0x3E00, (uint16_t)handle, 0, 0)) ? -1 : 0;
@@ -114,6 +124,7 @@ static int renameonce(const char *from, const char *to)
     return carryset(p) ? -1 : 0;
 }
 
+/* 4300h reads the attributes of a file that is there. */
 static int exists(const char *name)
 {
     return !carryset(doscall(0x4300, 0, 0, offsetof16(name)));

@@ -57,6 +57,7 @@ intvector:
     .space 4
 )");
 
+/* In a .COM, DS is CS, SS and the PSP's segment all the time. */
 uint16_t ownsegment(void)
 {
     uint16_t seg;
@@ -64,6 +65,8 @@ uint16_t ownsegment(void)
     return seg;
 }
 
+/* Through FS, which g++ never uses, so ES and DS stay as it assumes; the
+ * offset goes in a 32-bit register whose high word is clear. */
 uint8_t peekbyte(uint16_t seg, uint16_t off)
 {
     uint8_t v;
@@ -80,12 +83,6 @@ uint16_t peekword(uint16_t seg, uint16_t off)
     return v;
 }
 
-void pokeword(uint16_t seg, uint16_t off, uint16_t value)
-{
-    asm volatile("movw %0, %%fs\n\tmovw %1, %%fs:(%2)"
-                 : : "r"(seg), "r"(value), "r"((uint32_t)off) : "memory");
-}
-
 /* A vector of 0000:0000 leads nowhere (no driver was ever loaded for it):
  * the call then returns the registers as given, as an IRET would. */
 void intr(uint8_t intno, regpack *p)
@@ -95,6 +92,7 @@ void intr(uint8_t intno, regpack *p)
         intcall(vector, p);
 }
 
+/* Calls (a) and (b) are the full call with BP zero and no flags given. */
 void int86x(uint8_t intno, regs *r, sregs *s)
 {
     regpack p = {r->ax, r->bx, r->cx, r->dx, 0, r->si, r->di, s->ds, s->es, 0};
@@ -104,12 +102,14 @@ void int86x(uint8_t intno, regs *r, sregs *s)
     s->es = p.es;
 }
 
+/* DS and ES are the program's own, as an address in DX or DI needs. */
 void int86(uint8_t intno, regs *r)
 {
     sregs s = {ownsegment(), ownsegment()};
     int86x(intno, r, &s);
 }
 
+/* Most DOS functions take no more than these four and an address in DX. */
 regpack doscall(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx)
 {
     uint16_t seg = ownsegment();
@@ -118,11 +118,14 @@ regpack doscall(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx)
     return p;
 }
 
+/* DOS reports a refusal in the carry flag, with the error code in AX. */
 int carryset(const regpack &p)
 {
     return p.flags & 1;
 }
 
+/* Vectors go through DOS (35h, 25h) rather than straight to memory, so
+ * that a DOS watching them (a multitasker) sees the change. */
 farptr getvector(uint8_t n)
 {
     regpack p = doscall((uint16_t)(0x3500 | n), 0, 0, 0);
@@ -146,12 +149,14 @@ farptr farmalloc(uint32_t n)
     return carryset(p) ? 0 : FARPTR(p.ax, 0);
 }
 
+/* The block's segment in ES (49h). */
 void farfree(farptr block)
 {
     regpack p = {0x4900, 0, 0, 0, 0, 0, 0, ownsegment(), FARSEG(block), 0};
     intr(0x21, &p);
 }
 
+/* Every object of the program lies in its one segment. */
 farptr farof(const void *p)
 {
     return FARPTR(ownsegment(), offsetof16(p));

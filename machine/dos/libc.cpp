@@ -4,6 +4,7 @@
 
 extern "C" {
 
+/* Forwards, a byte at a time: blocks here are small. */
 void *memcpy(void *dst, const void *src, size_t n)
 {
     void *d = dst;
@@ -11,6 +12,7 @@ void *memcpy(void *dst, const void *src, size_t n)
     return dst;
 }
 
+/* g++ calls it to clear local records and arrays. */
 void *memset(void *dst, int c, size_t n)
 {
     void *d = dst;
@@ -29,6 +31,7 @@ void *memmove(void *dst, const void *src, size_t n)
     return dst;
 }
 
+/* Written as a plain loop: g++ never turns a comparison into a call. */
 int memcmp(const void *a, const void *b, size_t n)
 {
     const unsigned char *p = (const unsigned char *)a, *q = (const unsigned char *)b;

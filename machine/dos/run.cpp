@@ -76,6 +76,7 @@ struct __attribute__((packed)) execblock {
 
 static farptr oldbreak, oldcritical;
 
+/* The program's handlers, from start-up on and again after each command. */
 static void ownhandlers(void)
 {
     setvector(0x23, farof(breakhandler));
@@ -89,6 +90,7 @@ static void dosehandlers(void)
     setvector(0x24, oldcritical);
 }
 
+/* DOS's handlers are kept before the program's own take their place. */
 void machinestart(void)
 {
     oldbreak = getvector(0x23);
@@ -171,6 +173,8 @@ int dosrun(const char *line, int, int)
     return dosexec(comspec, tail);
 }
 
+/* DOS puts back the handlers of the PSP at 4Ch, but a DOS that does not
+ * would leave vectors into freed memory: they are put back here first. */
 [[noreturn]] void dosexit(int status)
 {
     dosehandlers();
@@ -178,6 +182,7 @@ int dosrun(const char *line, int, int)
     __builtin_unreachable();
 }
 
+/* 0Bh and 07h: DOS's own key test and read, as the console library asks. */
 int doskeywaiting(void)
 {
     return (doscall(0x0B00, 0, 0, 0).ax & 0xFF) != 0;

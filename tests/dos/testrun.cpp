@@ -190,6 +190,7 @@ static int nextword(char *word)
     return n;
 }
 
+/* A key word such as 1C0D; -1 for anything else. */
 static int hexvalue(const char *s)
 {
     int v = 0;
@@ -204,6 +205,7 @@ static int hexvalue(const char *s)
     return v;
 }
 
+/* Whether the flags word holds the letter f. */
 static int hasflag(const char *flags, char f)
 {
     for (; *flags; flags++)
@@ -233,6 +235,7 @@ static void writestatus(const char *text)
     dosclose(h);
 }
 
+/* The decimal digits of v at p; the place after them. */
 static char *putnumber(char *p, unsigned v)
 {
     char digits[6];
@@ -264,6 +267,8 @@ static void dumpromfont(void)
     dosclose(h);
 }
 
+/* Keys in, vectors hooked, the program run, vectors back, status out;
+ * a program that could not start is recorded as 255 255. */
 int main(void)
 {
     machinestart();
