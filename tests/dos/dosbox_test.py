@@ -56,6 +56,18 @@ class Launcher(DosTest):
         self.assertEqual(d.read("EXIT.TXT"), b"0 0\r\n")
 
 
+    def test_f1_shows_the_configuration_on_the_grid_screen(self):
+        """The dump comes at the help's wait for a key."""
+        d = self.drive(dict(FILES, **{"korvane.ini": LAUNCHER_INI}))
+        d.run([testrun("KORVANE.COM", "d", ("f1",))])
+        self.assertEqual(d.read("EXIT.TXT"), b"0 0\r\n")
+        screen = Screen(d.read("SCREEN.DMP"))
+        self.assertEqual((screen.mode, screen.rows), (3, 50))
+        text = [screen.text(row).rstrip() for row in range(50)]
+        for line in ("launcher", "echo ran %> RAN.OUT", "*.TXT"):
+            self.assertIn(line, text)
+
+
 class Screens(DosTest):
     def dump(self, program, ini):
         d = self.drive(dict(FILES, **{ini[0]: ini[1]}))

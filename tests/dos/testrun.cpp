@@ -10,9 +10,10 @@
 
 /* INT 21h first sees each call. The program under test is the process
  * whose parent is this driver; commands it starts are not. A key test
- * (0Bh) or key read (07h) of it with the BIOS buffer empty triggers the
- * dump (once, when asked) and puts Escape in the buffer; everything
- * then goes on to DOS. The dump files: SCREEN.DMP holds the BIOS mode,
+ * (0Bh) or key read (07h) of it when DOS itself has no key (its 0Bh asked
+ * directly: the BIOS buffer is already empty while DOS still holds the
+ * scan code of an extended key) triggers the dump (once, when asked) and
+ * puts Escape in the buffer; everything then goes on to DOS. The dump files: SCREEN.DMP holds the BIOS mode,
  * the row count and rows x 160 bytes of B800:0000; FONT.DMP the first 8
  * bytes of each of the 256 glyphs of VGA plane 2. */
 extern "C" char pollhook[], nomouse[];
@@ -45,11 +46,10 @@ pollhook:
     movw %es:0x16, %ax
     cmpw %cs:driverpsp, %ax
     jne 9f
-    movw $0x40, %ax
-    movw %ax, %es
-    movw %es:0x1A, %ax
-    cmpw %es:0x1C, %ax
-    jne 9f
+    movb $0x0B, %ah
+    callold
+    testb %al, %al
+    jnz 9f
     cmpb $1, %cs:wantdump
     jne 8f
     movb $0, %cs:wantdump
