@@ -56,6 +56,15 @@ class Launcher(DosTest):
         self.assertEqual(d.read("EXIT.TXT"), b"0 0\r\n")
 
 
+    def test_a_list_thinned_and_saved_replaces_the_old_one_whole(self):
+        d = self.drive(dict(FILES, **{"korvane.ini": LAUNCHER_INI,
+                                      "F.-O-": "c:\\WORK\\\nA.TXT\nB.TXT\nC.TXT\n"}))
+        # open the list (the cursor then stands on B.TXT), Delete, Insert
+        d.run([testrun("KORVANE.COM", "-", ("down", "enter", "5300", "insert"))])
+        self.assertEqual(d.read("EXIT.TXT"), b"0 0\r\n")
+        self.assertEqual(d.read("F.-O-"), b"c:\\WORK\\\r\nA.TXT\r\nC.TXT\r\n")
+        self.assertEqual(sorted(n for n in os.listdir(d.work) if n.startswith("F.")), ["F.-O-"])
+
     def test_f1_shows_the_configuration_on_the_grid_screen(self):
         """The dump comes at the help's wait for a key."""
         d = self.drive(dict(FILES, **{"korvane.ini": LAUNCHER_INI}))
