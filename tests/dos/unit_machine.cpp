@@ -2,6 +2,8 @@
  * existing file, searches and commands run through COMSPEC. */
 #include "tests/dos/unit.h"
 
+#include <stddef.h>
+
 #include "core/text.h"
 #include "machine/seam.h"
 #include "machine/textfile.h"
@@ -92,6 +94,24 @@ static void searchtests(void)
     check(t > 1577836800u, "the time is after 2020");
 }
 
+extern "C" void *memmove(void *, const void *, size_t);
+extern "C" int memcmp(const void *, const void *, size_t);
+
+/* The library functions g++ calls, with sizes it cannot see through. */
+static void memorytests(void)
+{
+    group("memory");
+    static volatile size_t three = 3;
+    char up[8] = "abcdef", down[8] = "abcdef";
+    memmove(up + 1, up, three);
+    check(sametext(up, "aabcef"), "memmove onto its own end");
+    memmove(down, down + 1, three);
+    check(sametext(down, "bcddef"), "memmove onto its own start");
+    check(memcmp("abc", "abd", three) < 0 && memcmp("abd", "abc", three) > 0 &&
+          memcmp("abc", "abc", three) == 0, "memcmp orders by the first differing byte");
+    check(memcmp("\x80", "\x01", 1) > 0, "memcmp compares bytes unsigned");
+}
+
 /* The handlers are raised as DOS raises them. */
 static void handlertests(void)
 {
@@ -116,6 +136,7 @@ static void handlertests(void)
 
 void machinetests(void)
 {
+    memorytests();
     handlertests();
     streamtests();
     renametests();
