@@ -86,6 +86,8 @@ struct browser_state {
 };
 
 extern browser_state state;
+/* The load values that are not zero: colours, one pattern, first choice. */
+void stateload(void);
 extern char workline[worksize];
 
 /* The cursor to entry i: column i / 50, row i mod 50. */
