@@ -7,8 +7,8 @@ set(dos_script ${dos_dir}/com.ld)
 
 set(dos_portable_sources
   core/config.cpp core/grid.cpp core/list.cpp core/mark.cpp core/run.cpp
-  core/scan.cpp core/state.cpp core/text.cpp
-  machine/console.cpp machine/mouse.cpp machine/number.cpp
+  core/pointer.cpp core/scan.cpp core/state.cpp
+  machine/console.cpp machine/mouse.cpp machine/number.cpp machine/text.cpp
   machine/textfile.cpp machine/video.cpp)
 set(dos_machine_sources
   machine/dos/start.cpp machine/dos/intcall.cpp machine/dos/files.cpp

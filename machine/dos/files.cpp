@@ -49,15 +49,24 @@ int dosfindnext(findrec *r)
     return carryset(doscall(0x4F00, 0, 0, 0)) ? -1 : 0;
 }
 
-/* 3Dh, 3Ch (no attributes) and 3Fh answer a handle or a count in AX. */
+/* 3Dh, 3Ch and 5Bh (no attributes) and 3Fh answer a handle or a count in
+ * AX. DOS has no append access: an appending handle is opened for reading
+ * and writing, and the stream seeks to the end before every write. */
 int dosopen(const char *name, int mode)
 {
-    return axorfail(doscall((uint16_t)(0x3D00 | mode), 0, 0, offsetof16(name)));
+    uint16_t access = (uint16_t)(mode == openappend ? openreadwrite : mode);
+    return axorfail(doscall((uint16_t)(0x3D00 | access), 0, 0, offsetof16(name)));
 }
 
 int doscreate(const char *name)
 {
     return axorfail(doscall(0x3C00, 0, 0, offsetof16(name)));
+}
+
+/* 5Bh fails when the name exists, so a file of that name is never emptied. */
+int doscreatenew(const char *name)
+{
+    return axorfail(doscall(0x5B00, 0, 0, offsetof16(name)));
 }
 
 int dosread(int handle, void *buf, uint16_t n)

@@ -4,7 +4,7 @@
 #include "tests/dos/unit.h"
 
 #include "core/browser.h"
-#include "core/text.h"
+#include "machine/text.h"
 #include "machine/seam.h"
 #include "machine/textfile.h"
 

@@ -3,7 +3,7 @@
 #include "tests/dos/unit.h"
 
 #include "core/browser.h"
-#include "core/text.h"
+#include "machine/text.h"
 #include "machine/number.h"
 #include "machine/seam.h"
 

@@ -4,7 +4,7 @@
 
 #include <stddef.h>
 
-#include "core/text.h"
+#include "machine/text.h"
 #include "machine/seam.h"
 #include "machine/textfile.h"
 
