@@ -504,6 +504,26 @@ INSTANTIATE_TEST_SUITE_P(terminals, rendering,
                              return std::string(i.param) == "xterm" ? "eightcolours" : "colours256";
                          });
 
+/* Whether thread tid is asleep in poll, as a wait that blocks is. */
+bool sleepsinpoll(pid_t tid)
+{
+    std::string task = "/proc/self/task/" + std::to_string(tid);
+    std::ifstream stat(task + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    size_t close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size() || line[close + 2] != 'S')
+        return false;
+    std::ifstream calls(task + "/syscall");
+    long number = -1;
+    calls >> number;
+#ifdef SYS_poll
+    if (number == SYS_poll)
+        return true;
+#endif
+    return number == SYS_ppoll;
+}
+
 /* Text on rows 0, 10, 30 and 49, each telling its row. */
 void rowmarks()
 {
@@ -699,6 +719,37 @@ TEST(input, keysthroughtheterminal)
     t.type("z");
     EXPECT_EQ(doskeywaiting(), 1);
     EXPECT_EQ(doskeyread(), 'z');
+}
+
+/* After the program placed the pointer, the next look at the keys does
+ * not wait: the pass that reads the pointer comes first, as in a loop that
+ * never blocks, also when a key came between. */
+TEST(input, aplacedpointerisreadbeforeanywait)
+{
+    gridscreen();
+    ptyterm t(50, 80, "xterm-256color");
+    termdraw();
+    t.output();
+    regs r = {};
+    r.ax = 4;
+    r.cx = 200;
+    r.dx = 80;
+    int86(0x33, &r);
+    t.type("k");
+    EXPECT_EQ(doskeyread(), 'k');
+    pid_t self = (pid_t)syscall(SYS_gettid);
+    std::atomic<bool> done(false);
+    std::thread typist([&] {
+        while (!done && !sleepsinpoll(self))
+            usleep(1000);
+        if (!done)
+            t.type("z");
+    });
+    int waiting = doskeywaiting();
+    done = true;
+    typist.join();
+    EXPECT_EQ(waiting, 0) << "the wait slept before the pointer was looked at";
+    EXPECT_EQ(pointer(), (std::vector<int>{25, 10, 0}));
 }
 
 bool has(const std::string &s, const std::string &part)
@@ -904,26 +955,6 @@ TEST(screens, aterminalncursesdoesnotknowisnoterminal)
     int86(0x33, &r);
     EXPECT_EQ(r.ax, 0x21) << "no reports can be had: the driver is absent";
     EXPECT_TRUE(t.settings().c_lflag & ICANON);
-}
-
-/* Whether thread tid is asleep in poll, as a wait that blocks is. */
-bool sleepsinpoll(pid_t tid)
-{
-    std::string task = "/proc/self/task/" + std::to_string(tid);
-    std::ifstream stat(task + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    size_t close = line.rfind(')');
-    if (close == std::string::npos || close + 2 >= line.size() || line[close + 2] != 'S')
-        return false;
-    std::ifstream calls(task + "/syscall");
-    long number = -1;
-    calls >> number;
-#ifdef SYS_poll
-    if (number == SYS_poll)
-        return true;
-#endif
-    return number == SYS_ppoll;
 }
 
 /* Without a terminal the keys come from standard input, as a pipe gives

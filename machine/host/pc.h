@@ -65,6 +65,7 @@ struct mousedriver_setup {
 extern mousedriver_setup mousedriversetup;
 int mousedriverbuttons(void);            /* bits held now */
 int mousedriverunread(void);             /* a report since the last status read */
+int mousedriverplaced(int forget);       /* a program move since last forgotten */
 /* How often each function 00h..21h was raised while the driver was there. */
 enum { mousedriverfunctions = 0x22 };
 extern uint32_t mousedrivercalls[mousedriverfunctions];

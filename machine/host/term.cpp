@@ -526,10 +526,14 @@ int doskeywaiting(void)
         return 1;
     int timeout = ttyfd < 0                ? -1
                   : mousedriverunread()    ? 0
+                  : mousedriverplaced(0)   ? 0
                   : mousedriverbuttons()   ? termheldwait
                                            : -1;
     terminput(timeout);
-    return keyswaiting(&decoder) || ended;
+    if (keyswaiting(&decoder) || ended)
+        return 1;
+    mousedriverplaced(1);        /* this pass without a key looks at the pointer */
+    return 0;
 }
 
 /* The waits for released buttons spin on the driver's status: while a

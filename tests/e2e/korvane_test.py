@@ -261,6 +261,39 @@ class Mouse(Launcher):
         self.quit()
 
 
+    def test_a_click_where_the_pointer_already_is(self):
+        self.start()
+        self.pane.mouse(2, 2, button=3, motion=True)       # onto FAVS.-O-
+        self.waitcolours(2, MARKED)
+        self.pane.keys("Up", "Enter")                      # into BETA: the cursor on ..
+        self.pane.waittext("INNER")
+        self.waitcolours(0, MARKED)
+        self.pane.mouse(2, 2, button=2)                    # pressed without a move
+        self.pane.mouse(2, 2, button=2, release=True)
+        self.waitcolours(2, MARKED)                        # DEEP.TXT, under the pointer
+        self.waitcolours(0, DIRECTORY)
+        self.quit()
+
+
+class Resize(Launcher):
+    def test_a_resize_keeps_the_cursor_and_the_marks(self):
+        for i in range(130):
+            self.drive.write("BIG/F%03d.TXT" % i, "f\r\n")
+        self.start(rows=24)
+        self.pane.keys("Down", "Down", "Enter")            # ALPHA, BETA, BIG
+        self.pane.waittext("F022.TXT")
+        self.pane.keys("Down", "Space", "Right", "Right")  # F000 marked, cursor on F101
+        self.waitcolours(102, MARKED)
+        self.pane.resize(132, 60)
+        time.sleep(0.3)
+        self.pane.keys("Down")
+        self.waitcolours(103, MARKED)
+        self.waitcolours(102, REST)
+        self.waitcolours(1, MARKED)
+        self.waitcolours(0, DIRECTORY)
+        self.quit()
+
+
 class Lists(Launcher):
     def openlist(self):
         self.start()
