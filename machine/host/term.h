@@ -31,7 +31,6 @@ struct keys_decoder {
     int eventlen;
     int held;                            /* DOS button bits now down */
     uint8_t incomplete;                  /* input ends inside a key's sequence */
-    uint8_t pasting;                     /* inside a bracketed paste: dropped */
     uint8_t skipping;                    /* inside an overlong sequence: dropped */
     uint32_t answers;                    /* device status answers seen (ESC [ 0 n) */
 };
