@@ -14,6 +14,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
+#include <termcap.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@ namespace {
 enum {
     termheldwait = 50,           /* ms between looks while a button is down */
     termanswerwait = 200,        /* ms a terminal gets to answer its status */
+    termrefused = 4,             /* exit status: no screen can be drawn on this terminal */
     termleavesize = 128,         /* this terminal's strings for leaving the grid */
 };
 
@@ -450,10 +452,29 @@ void termdetach(void)
     ended = 0;
 }
 
+/* A terminal whose kind the terminal database does not know could show no
+ * grid, and Escape could not be told from a key: the program says so and
+ * ends before it has touched the terminal. */
+void termknown(void)
+{
+    const char *name = getenv("TERM");
+    if (name && *name && tgetent(nullptr, name) == 1)
+        return;
+    if (name && *name)
+        fprintf(stderr, "%s: the terminal type \"%s\" is not known here\n",
+                program_invocation_short_name, name);
+    else
+        fprintf(stderr, "%s: TERM is not set\n", program_invocation_short_name);
+    exit(termrefused);
+}
+
 /* /dev/tty, so that standard output may go anywhere. */
 void termstart(void)
 {
-    termattach(open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
+    int fd = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (fd >= 0 && isatty(fd))
+        termknown();
+    termattach(fd);
 }
 
 /* The grid taken down with nothing but write, poll, read and tcsetattr,

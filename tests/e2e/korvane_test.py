@@ -354,6 +354,15 @@ class Endings(Launcher):
         self.assertIn(want, pane.text())
         self.assertTrue(pane.sttykept())
 
+    def test_an_unknown_terminal_is_refused_untouched(self):
+        pane = self.start(first=None, env={"TERM": "no-such-terminal"})
+        self.assertEqual(pane.status(), 4)
+        text = pane.text()
+        self.assertIn('terminal type "no-such-terminal" is not known', text)
+        self.assertNotIn("Waiting", text)
+        self.assertTrue(pane.sttykept())
+        self.assertEqual(pane.flags(), (0, 0, 0))
+
     def test_ctrl_c_leaves_through_the_shutdown(self):
         self.start()
         self.pane.type("\x03")
