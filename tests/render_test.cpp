@@ -819,6 +819,49 @@ TEST(screens, aquickmodesetbetweendrawsstillleaves)
     EXPECT_LT(left, back);
 }
 
+/* The bells in what the terminal wrote, not counting the ends of OSC strings. */
+long bells(const std::string &out)
+{
+    long n = 0;
+    for (size_t i = 0; i < out.size(); i++) {
+        if (out.compare(i, 2, "\x1b]") == 0)
+            i = std::min(out.find('\a', i), out.size());
+        else if (out[i] == '\a')
+            n++;
+    }
+    return n;
+}
+
+void bell()
+{
+    regpack p = {};
+    p.ax = 0x0E07;
+    adapterint10(&p);
+}
+
+/* A BEL printed rings the terminal's bell, on the grid and on the user's
+ * screen, once each. */
+TEST(screens, abellringstheterminal)
+{
+    gridscreen();
+    ptyterm t(50, 80, "xterm-256color");
+    termdraw();
+    t.output();
+    bell();
+    termdraw();
+    EXPECT_EQ(bells(t.output()), 1);
+    termdraw();
+    EXPECT_EQ(bells(t.output()), 0) << "rung once only";
+    t.answer();
+    modeset(3);
+    termdraw();
+    t.output();
+    bell();
+    termrelease();
+    EXPECT_EQ(bells(t.output()), 1) << "rung before the command";
+    termreclaim();
+}
+
 TEST(screens, releaseandreclaim)
 {
     gridscreen();

@@ -43,6 +43,7 @@ volatile sig_atomic_t gridup;    /* raw, alternate screen, reports on */
 int reportson;                   /* pointer reports go to the driver */
 int released;                    /* a command holds the terminal */
 uint32_t seenmodesets;           /* the adapter's mode sets already acted on */
+uint32_t rungbells;              /* the adapter's bells already rung */
 int wakepipe[2] = {-1, -1};      /* signal handlers wake a wait through it */
 volatile sig_atomic_t resized, resumed;
 char leavetext[termleavesize];   /* attributes off, cursor shown, main screen */
@@ -86,6 +87,16 @@ void termdrainraw(void)
                 return;
         }
     }
+}
+
+/* The bells the adapter was asked for since the last look ring the
+ * terminal's, on whichever screen it shows; BEL moves nothing there. */
+void termbell(void)
+{
+    if (vga.bells == rungbells)
+        return;
+    rungbells = vga.bells;
+    termwrite("\a", 1);
 }
 
 /* Pointer reports go to the driver at the place of the screen the
@@ -432,6 +443,7 @@ void termattach(int fd)
         atexit(termrestore);
     }
     seenmodesets = vga.modesets;
+    rungbells = vga.bells;
     mousedriverattach(1);
 }
 
@@ -497,6 +509,7 @@ void termrelease(void)
     if (ttyfd < 0)
         return;
     released = 1;
+    termbell();
     termleave();
 }
 
@@ -512,6 +525,7 @@ void termdraw(void)
     termwoken();
     if (ttyfd < 0)
         return;
+    termbell();
     if (resumed) {               /* whatever the terminal was left as, set it up anew */
         resumed = 0;
         gridup = 0;
