@@ -800,6 +800,29 @@ TEST(screens, amodesetgivestheuserhisterminal)
     EXPECT_EQ(t.output(), "") << "a 25-row adapter stays on the user's screen";
 }
 
+/* A button held when the adapter leaves the grid (a left click starting
+ * a run) keeps the grid and its reports until the release comes: only then
+ * can the wait for the release end, and only then is the terminal given back. */
+TEST(screens, aheldbuttonkeepsreportsonuntilitsrelease)
+{
+    gridscreen();
+    ptyterm t(50, 80, "xterm-256color");
+    termdraw();
+    t.output();
+    t.type("\x1b[<0;5;5M");
+    EXPECT_EQ(doskeywaiting(), 0);
+    ASSERT_EQ(pointer()[2], 1);
+    modeset(3);
+    termdraw();
+    EXPECT_FALSE(has(t.output(), "\x1b[?1003l")) << "reports went off with the button down";
+    EXPECT_EQ(pointer()[2], 1) << "the button is still down";
+    t.type("\x1b[<0;5;5m");
+    EXPECT_EQ(pointer()[2], 0) << "the release was seen";
+    t.answer();
+    termdraw();
+    expectgiven(t.output(), t.settings());
+}
+
 TEST(screens, aquickmodesetbetweendrawsstillleaves)
 {
     gridscreen();

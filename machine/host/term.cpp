@@ -532,6 +532,12 @@ void termdraw(void)
         reportson = 0;
         mousedriverreporting(0);
     }
+    /* A button held as the grid is to go (the left click that starts a
+     * run): the last frame stays, and reports with it, until the release
+     * has come, so that a wait for the release can end. */
+    if (gridup && reportson && mousedriverbuttons() &&
+        (vga.modesets != seenmodesets || !adaptergridshown()))
+        return;
     if (vga.modesets != seenmodesets) {
         seenmodesets = vga.modesets;
         termleave();

@@ -254,8 +254,10 @@ class Mouse(Launcher):
         self.waitcolours(7, MARKED)
         self.pane.mouse(2, 4, button=3, motion=True)       # THREE.TXT
         self.waitcolours(4, MARKED)
-        self.pane.mouse(2, 4, button=0)                    # left press runs the marked one
-        self.pane.mouse(2, 4, button=0, release=True)
+        self.pane.mouse(2, 4, button=0)                    # left press: the run waits
+        time.sleep(1.2)                                    # for the release
+        self.assertEqual(self.drive.runs(), [])
+        self.pane.mouse(2, 4, button=0, release=True)      # and then runs the marked one
         self.assertEqual(self.waitruns(1), ["run1|" + self.host("ONE.TXT")])
         self.pane.waittext("ALPHA")
         self.quit()
