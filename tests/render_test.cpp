@@ -823,6 +823,69 @@ TEST(screens, aheldbuttonkeepsreportsonuntilitsrelease)
     expectgiven(t.output(), t.settings());
 }
 
+/* Bytes the terminal sent that no one has read: what would reach the
+ * user's shell or a command. */
+int unread(const ptyterm &t)
+{
+    int n = -1;
+    ioctl(t.near, FIONREAD, &n);
+    return n;
+}
+
+/* One grid shown and left again; what the terminal was sent meanwhile. */
+std::string gridandback(ptyterm &t, const std::string &typed)
+{
+    gridscreen();
+    termdraw();
+    std::string out = t.output();
+    t.type(typed);
+    modeset(3);
+    termdraw();
+    return out + t.output();
+}
+
+/* A terminal that answers the status request is asked at every leaving,
+ * and what it sent before the answer is read, none of it left behind. */
+TEST(answers, aterminalthatanswersleavesnothingbehind)
+{
+    gridscreen();
+    ptyterm t(50, 80, "xterm-256color");
+    termdraw();
+    EXPECT_TRUE(has(t.output(), "\x1b[5n")) << "asked when the grid is first shown";
+    t.answer();
+    doswait(20);
+    for (int i = 0; i < 3; i++) {
+        std::string out = gridandback(t, "\x1b[<35;3;3M\x1b[<35;4;3M\x1b[0n");
+        EXPECT_TRUE(has(out, "\x1b[?1003l\x1b[?1006l\x1b[?1000l\x1b[?1002l\x1b[5n"));
+        EXPECT_EQ(out.find("\x1b[5n"), out.rfind("\x1b[5n")) << "asked once a leaving";
+        EXPECT_EQ(unread(t), 0);
+    }
+}
+
+/* A terminal that never answers is asked once; after that no leaving asks
+ * or waits for an answer, and the reports on their way are still read. */
+TEST(answers, aterminalthatneveranswersisaskedonce)
+{
+    gridscreen();
+    ptyterm t(50, 80, "xterm-256color");
+    termdraw();
+    EXPECT_TRUE(has(t.output(), "\x1b[5n"));
+    modeset(3);
+    termdraw();                          /* the first leaving learns it */
+    t.output();
+    for (int i = 0; i < 3; i++) {
+        std::string out = gridandback(t, "\x1b[<35;3;3M");
+        EXPECT_FALSE(has(out, "\x1b[5n")) << "asked again";
+        EXPECT_TRUE(has(out, "\x1b[?1003l"));
+        EXPECT_EQ(unread(t), 0);
+    }
+    gridscreen();
+    termdraw();
+    t.output();
+    termrestore();
+    EXPECT_FALSE(has(t.output(), "\x1b[5n")) << "asked at the way out";
+}
+
 TEST(screens, aquickmodesetbetweendrawsstillleaves)
 {
     gridscreen();

@@ -24,15 +24,21 @@ namespace {
 enum {
     termheldwait = 50,           /* ms between looks while a button is down */
     termanswerwait = 200,        /* ms a terminal gets to answer its status */
+    termquietwait = 10,          /* ms of reports still on their way, without answers */
     termrefused = 4,             /* exit status: no screen can be drawn on this terminal */
     termleavesize = 128,         /* this terminal's strings for leaving the grid */
 };
 
 /* Reporting on: any motion, in SGR form. Off: every mode a program may have
- * left, then a status request whose answer comes after every report sent. */
+ * left. A status request's answer comes after every report sent before it. */
 const char reportingon[] = "\033[?1003h\033[?1006h";
-const char reportingoff[] = "\033[?1003l\033[?1006l\033[?1000l\033[?1002l\033[5n";
+const char reportingoff[] = "\033[?1003l\033[?1006l\033[?1000l\033[?1002l";
+const char statusrequest[] = "\033[5n";
 const char statusanswer[] = "\033[0n";
+
+/* Whether the terminal answers status requests: asked once when the grid
+ * is first shown, known when an answer came or none came in time. */
+enum term_answers { answersunknown, answersgiven, answersnone };
 
 int ttyfd = -1;                  /* the terminal, -1 when there is none */
 termios original;                /* the user's settings, put back at every way out */
@@ -50,6 +56,9 @@ char leavetext[termleavesize];   /* attributes off, cursor shown, main screen */
 size_t leavelen;
 keys_decoder decoder;
 int ended;                       /* input is at its end: every key is Escape */
+volatile sig_atomic_t answering = answersunknown;
+volatile sig_atomic_t asked;     /* status requests sent to this terminal */
+long firstasked;                 /* when the first was sent, on termnow's clock */
 
 /* A fixed text to the terminal, as a signal handler may write it. */
 void termwrite(const char *s, size_t n)
@@ -65,15 +74,51 @@ long termnow(void)
     return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
 }
 
-/* Reads the terminal until its status answer has come (every pointer
- * report sent before it is then read too), or the wait runs out; what
- * came is thrown away. For signal handlers: only poll, read and memcmp. */
+/* What is known of the terminal's answers now: one seen means it answers;
+ * none by the time the first request's wait has run out means it never
+ * will, and then no leaving waits for one. */
+void termlearn(void)
+{
+    if (decoder.answers > 0)
+        answering = answersgiven;
+    else if (answering == answersunknown && asked > 0 &&
+             termnow() - firstasked >= termanswerwait)
+        answering = answersnone;
+}
+
+/* Asks for the terminal's status, unless it is known not to answer. */
+void termask(void)
+{
+    if (answering == answersnone)
+        return;
+    if (asked == 0)
+        firstasked = termnow();
+    asked = asked + 1;
+    termwrite(statusrequest, sizeof statusrequest - 1);
+}
+
+/* Until when to read the terminal at leaving: for the answers asked for
+ * (every report sent before them comes first), or only for the reports
+ * on their way from a terminal that never answers. */
+long termdeadline(void)
+{
+    if (answering == answersnone)
+        return termnow() + termquietwait;
+    if (answering == answersunknown)
+        return firstasked + termanswerwait;
+    return termnow() + termanswerwait;
+}
+
+/* Reads the terminal until the status answers still owed have come, or
+ * the wait runs out; what came is thrown away. For signal handlers: only
+ * poll, read and the clock. */
 void termdrainraw(void)
 {
     char buf[keysinputsize];
     size_t matched = 0, want = sizeof statusanswer - 1;
-    long until = termnow() + termanswerwait;
-    for (long left = termanswerwait; left > 0; left = until - termnow()) {
+    long owed = answering == answersnone ? 0 : asked - (long)decoder.answers;
+    long until = termdeadline();
+    for (long left = until - termnow(); left > 0; left = until - termnow()) {
         pollfd p = {ttyfd, POLLIN, 0};
         if (poll(&p, 1, (int)left) <= 0)
             return;
@@ -83,8 +128,10 @@ void termdrainraw(void)
         for (ssize_t i = 0; i < n; i++) {
             /* a mismatch starts over, on this byte when it is an ESC */
             matched = buf[i] == statusanswer[matched] ? matched + 1 : buf[i] == '\033';
-            if (matched == want)
+            if (matched == want && --owed <= 0 && answering != answersnone)
                 return;
+            if (matched == want)
+                matched = 0;
         }
     }
 }
@@ -309,6 +356,8 @@ void termenter(void)
     def_prog_mode();
     termsize();
     termwrite(reportingon, sizeof reportingon - 1);
+    if (asked == 0)
+        termask();               /* learnt while the grid is shown */
     mousedriverreporting(1);
     reportson = 1;
     renderinvalidate();
@@ -325,9 +374,11 @@ void termleave(void)
     termwrite(reportingoff, sizeof reportingoff - 1);
     mousedriverreporting(0);
     reportson = 0;
-    uint32_t answers = decoder.answers;
-    long until = termnow() + termanswerwait;
-    for (long left = termanswerwait; left > 0 && decoder.answers == answers && !ended;
+    termlearn();
+    termask();
+    long until = termdeadline();
+    for (long left = until - termnow();
+         left > 0 && !ended && (answering == answersnone || (long)decoder.answers < asked);
          left = until - termnow()) {
         pollfd p = {ttyfd, POLLIN, 0};
         int r = poll(&p, 1, (int)left);
@@ -337,6 +388,7 @@ void termleave(void)
             break;
         termread();
     }
+    termlearn();
     decoder.held = 0;
     endwin();
     cursesup = 0;
@@ -462,6 +514,8 @@ void termdetach(void)
     }
     keysreset(&decoder);
     ended = 0;
+    answering = answersunknown;
+    asked = 0;
 }
 
 /* A terminal whose kind the terminal database does not know could show no
@@ -497,6 +551,8 @@ void termrestore(void)
         return;
     int saved = errno;
     termwrite(reportingoff, sizeof reportingoff - 1);
+    termlearn();
+    termask();
     termdrainraw();
     termwrite(leavetext, leavelen);
     tcsetattr(ttyfd, TCSANOW, &original);
