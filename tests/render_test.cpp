@@ -948,6 +948,36 @@ TEST(screens, abellringstheterminal)
     termreclaim();
 }
 
+/* In the user's mode a command sees what a PC would show: the screen the
+ * mode set cleared, the text printed on it, the cursor where it stands;
+ * nothing of what the terminal showed before. Shown again only after a change. */
+TEST(screens, acommandfollowswhattheusersmodeshows)
+{
+    ptyterm t(30, 90, "xterm-256color");
+    t.screen.feed("an old line of the shell\r\n$ ");
+    gridscreen();
+    termdraw();
+    t.output();
+    t.answer();
+    modeset(3);
+    put(11, 34, "ONE.TXT", 0x1E);
+    put(24, 0, "\x01", 0x07);
+    gotoxy(13, 0);
+    termrelease();
+    t.output();
+    ASSERT_FALSE(t.screen.alternate);
+    EXPECT_EQ(t.screen.text(11), std::string(34, ' ') + "ONE.TXT" + std::string(49, ' '));
+    EXPECT_EQ(t.screen.grid[24][0].ch, "☺");
+    for (int row : {0, 1})
+        EXPECT_EQ(t.screen.text(row), std::string(90, ' ')) << "row " << row << " still shown";
+    EXPECT_EQ(std::make_pair(t.screen.r, t.screen.c), std::make_pair(13, 0));
+    termreclaim();
+    t.screen.feed("output of the command");
+    termrelease();
+    EXPECT_EQ(t.output(), "") << "nothing new to show";
+    termreclaim();
+}
+
 TEST(screens, releaseandreclaim)
 {
     gridscreen();

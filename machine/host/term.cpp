@@ -50,6 +50,7 @@ int reportson;                   /* pointer reports go to the driver */
 int released;                    /* a command holds the terminal */
 uint32_t seenmodesets;           /* the adapter's mode sets already acted on */
 uint32_t rungbells;              /* the adapter's bells already rung */
+uint32_t usergeneration;         /* the adapter as last shown on the main screen */
 int wakepipe[2] = {-1, -1};      /* signal handlers wake a wait through it */
 volatile sig_atomic_t resized, resumed;
 char leavetext[termleavesize];   /* attributes off, cursor shown, main screen */
@@ -144,6 +145,22 @@ void termbell(void)
         return;
     rungbells = vga.bells;
     termwrite("\a", 1);
+}
+
+/* Before a command writes to the user's screen: what the adapter shows in
+ * the user's mode, when it changed since last shown there (the mode set's
+ * clear and the run's name line), so the command's output follows it as
+ * on a PC. The command then starts where the adapter's cursor stands. */
+void termusershow(void)
+{
+    if (adaptergridshown() || vga.generation == usergeneration)
+        return;
+    usergeneration = vga.generation;
+    winsize ws;
+    if (ioctl(ttyfd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0)
+        ws.ws_row = 24, ws.ws_col = 80;
+    renderuserscreen(ttyfd, ws.ws_row, ws.ws_col);
+    pcmidline = 0;
 }
 
 /* Pointer reports go to the driver at the place of the screen the
@@ -496,6 +513,7 @@ void termattach(int fd)
     }
     seenmodesets = vga.modesets;
     rungbells = vga.bells;
+    usergeneration = vga.generation;
     mousedriverattach(1);
 }
 
@@ -567,6 +585,7 @@ void termrelease(void)
     released = 1;
     termbell();
     termleave();
+    termusershow();
 }
 
 void termreclaim(void)

@@ -61,6 +61,10 @@ void renderstart(void);
 void renderinvalidate(void);
 /* Draws the cells that changed since the last frame, with one refresh. */
 void renderframe(void);
+/* The adapter's text on the terminal's main screen, as a PC shows it in the
+ * user's own mode: the screen cleared, the text of each row up to the
+ * terminal's size in its own colours, the cursor where the adapter has it. */
+void renderuserscreen(int fd, int rows, int columns);
 
 /* The terminal on an open descriptor (termstart uses /dev/tty); tests hand
  * it one side of a pseudo-terminal. */

@@ -10,7 +10,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from fixture import DIRECTORY, MARKED, REST, Drive  # noqa: E402
+from fixture import DIRECTORY, MARKED, REST, Drive, config  # noqa: E402
 from tmuxpane import Pane  # noqa: E402
 
 BUILD = os.environ.get("KORVANE_BUILD", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
@@ -294,6 +294,23 @@ class Resize(Launcher):
         self.waitcolours(1, MARKED)
         self.waitcolours(0, DIRECTORY)
         self.quit()
+
+
+class UserScreen(Launcher):
+    def test_a_run_shows_the_name_on_a_cleared_screen_then_the_output(self):
+        self.drive.write("SHOW.SH", 'echo "output of $1"; sleep 30\n')
+        self.drive.write("korvane.ini", config([("sh d:\\SHOW.SH %", ["*.TXT"])]))
+        program = os.path.abspath(os.path.join(BUILD, self.program))
+        self.pane = Pane(["sh", "-c", "echo OLD-SCREEN-TEXT; exec " + program], self.drive.root,
+                         self.drive.env())
+        self.pane.waittext("ALPHA")
+        self.pane.keys("Down", "Down", "Down", "Enter")    # ONE.TXT
+        screen = self.pane.waittext("output of")
+        lines = screen.split("\n")
+        self.assertEqual(lines[11][34:], "ONE.TXT")
+        self.assertEqual(lines[13], "output of " + self.host("ONE.TXT"))
+        self.assertNotIn("OLD-SCREEN-TEXT", screen)
+        self.assertEqual([n for n, line in enumerate(lines) if line.strip()], [11, 13])
 
 
 class Lists(Launcher):
