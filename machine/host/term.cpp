@@ -14,6 +14,8 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termcap.h>
 #include <termios.h>
 #include <time.h>
@@ -51,6 +53,7 @@ int released;                    /* a command holds the terminal */
 uint32_t seenmodesets;           /* the adapter's mode sets already acted on */
 uint32_t rungbells;              /* the adapter's bells already rung */
 uint32_t usergeneration;         /* the adapter as last shown on the main screen */
+int stdoutshown;                 /* standard output is this terminal */
 int wakepipe[2] = {-1, -1};      /* signal handlers wake a wait through it */
 volatile sig_atomic_t resized, resumed;
 char leavetext[termleavesize];   /* attributes off, cursor shown, main screen */
@@ -358,6 +361,30 @@ void termsize(void)
     }
 }
 
+/* Whether descriptor fd writes to the same terminal as the program's own;
+ * /dev/tty stands for the controlling terminal, whatever its device. */
+int termsame(int fd)
+{
+    struct stat a, b;
+    if (!isatty(fd) || fstat(fd, &a) != 0 || fstat(ttyfd, &b) != 0)
+        return 0;
+    if (b.st_rdev == makedev(5, 0))
+        return tcgetsid(fd) == getsid(0);
+    return a.st_rdev == b.st_rdev;
+}
+
+/* Text of ours standard output left on the user's screen, on a line of its
+ * own (the scan's waiting message at start-up), is wiped as the grid
+ * comes: no trace of the program stays there. */
+void termwipe(void)
+{
+    if (!stdoutshown)
+        return;
+    if (pcmidline)
+        termwrite("\r\033[K", 4);
+    pcmidline = 0;
+}
+
 /* Shows the grid screen: raw mode, the alternate screen (ncurses enters it
  * at its first refresh after endwin), pointer reports on. */
 void termenter(void)
@@ -366,6 +393,7 @@ void termenter(void)
         endwin();                /* a stop put the terminal back behind ncurses */
         cursesup = 0;
     }
+    termwipe();
     if (!termcurses())
         return;
     gridup = 1;                  /* from here on a signal must take it all down */
@@ -411,6 +439,8 @@ void termleave(void)
     cursesup = 0;
     tcsetattr(ttyfd, TCSANOW, &original);
     gridup = 0;
+    if (stdoutshown)
+        pcmidline = 0;           /* what went out meanwhile went with the grid's screen */
 }
 
 /* Puts the terminal back, then lets the signal do what it does by default. */
@@ -514,6 +544,7 @@ void termattach(int fd)
     seenmodesets = vga.modesets;
     rungbells = vga.bells;
     usergeneration = vga.generation;
+    stdoutshown = termsame(1);
     mousedriverattach(1);
 }
 
@@ -575,6 +606,8 @@ void termrestore(void)
     termwrite(leavetext, leavelen);
     tcsetattr(ttyfd, TCSANOW, &original);
     gridup = 0;
+    if (stdoutshown)
+        pcmidline = 0;
     errno = saved;
 }
 

@@ -382,6 +382,19 @@ class Endings(Launcher):
         self.assertTrue(pane.sttykept())
         self.assertEqual(pane.flags(), (0, 0, 0))
 
+    def test_no_waiting_message_stays_after_any_exit(self):
+        self.drive.write("BAD.-O-", "d:\\ALPHA\\\r\nTHIRTEENCHARS\r\n")
+        for keys, status in ((["Escape"], 0), (["Down", "Enter", "Escape"], 0),
+                             (["Down", "Down", "Enter"], 5)):
+            with self.subTest(keys=keys):
+                pane = self.start()
+                pane.keys(*keys)
+                self.assertEqual(pane.status(), status)
+                self.assertNotIn("Waiting", pane.text())
+                self.assertEqual(pane.text().strip(), "")
+                pane.close()
+                self.pane = None
+
     def test_ctrl_c_leaves_through_the_shutdown(self):
         self.start()
         self.pane.type("\x03")
