@@ -1,7 +1,9 @@
 /* The terminal on a real pseudo-terminal: what it writes, read back through
  * a small model of the terminal, and what it does with keys, reports, signals. */
+#include "core/browser.h"
 #include "machine/host/pc.h"
 #include "machine/host/term.h"
+#include "tests/support/screen.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +45,8 @@ struct termmodel {
     bool wrapnext = false, alternate = false;
     cell pen;
     std::string last = " ";
+    int watchrow = -1, watchcolumn = -1;             /* a cell whose colours are kept */
+    std::vector<std::pair<int, int>> watched;         /* each change of them, in order */
 
     termmodel(int rows_, int cols_) : rows(rows_), cols(cols_), bottom(rows_ - 1) { clear(); }
 
@@ -94,6 +98,9 @@ struct termmodel {
         }
         cell k = pen;
         k.ch = ch;
+        std::pair<int, int> colours(k.fg, k.bg);
+        if (r == watchrow && c == watchcolumn && (watched.empty() || watched.back() != colours))
+            watched.push_back(colours);
         grid[r][c] = k;
         last = ch;
         if (c == cols - 1)
@@ -1148,6 +1155,35 @@ TEST(noterminal, keysfromstandardinput)
     termdetach();
     dup2(saved, 0);
     close(saved);
+}
+
+/* The cursor coming onto a marked file, whose colours are the cursor's,
+ * flashes it in the resting colours first: the terminal shows both, in
+ * that order. Resting is DOS green on blue, marked red on cyan. */
+TEST(flash, amarkedfileflashesinrestingcoloursunderthecursor)
+{
+    gridsetup();
+    state.count = 3;
+    for (int i = 0; i < 3; i++) {
+        snprintf(state.name[i], namesize, "%c.TXT", 'A' + i);
+        state.mark[i] = 0;
+    }
+    state.mark[1] = 1;
+    drawgrid();
+    ptyterm t(50, 80, "xterm-256color");
+    termdraw();
+    t.output();
+    ASSERT_EQ(t.screen.grid[1][0].ch, "B");
+    t.screen.watchrow = 1;
+    t.screen.watchcolumn = 0;
+    drawresting();
+    state.prevcolumn = state.column;
+    state.prevrow = state.row;
+    state.row = 1;
+    movecursor();
+    termdraw();
+    t.output();
+    EXPECT_EQ(t.screen.watched, (std::vector<std::pair<int, int>>{{2, 4}, {1, 6}}));
 }
 
 } // namespace
