@@ -132,10 +132,11 @@ void termdrainraw(void)
         for (ssize_t i = 0; i < n; i++) {
             /* a mismatch starts over, on this byte when it is an ESC */
             matched = buf[i] == statusanswer[matched] ? matched + 1 : buf[i] == '\033';
-            if (matched == want && --owed <= 0 && answering != answersnone)
+            if (matched < want)
+                continue;
+            matched = 0;
+            if (--owed <= 0 && answering != answersnone)
                 return;
-            if (matched == want)
-                matched = 0;
         }
     }
 }
@@ -160,8 +161,10 @@ void termusershow(void)
         return;
     usergeneration = vga.generation;
     winsize ws;
-    if (ioctl(ttyfd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0)
-        ws.ws_row = 24, ws.ws_col = 80;
+    if (ioctl(ttyfd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) {
+        ws.ws_row = 24;          /* a terminal that tells no size: the usual one */
+        ws.ws_col = 80;
+    }
     renderuserscreen(ttyfd, ws.ws_row, ws.ws_col);
     pcmidline = 0;
 }
