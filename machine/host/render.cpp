@@ -1,5 +1,6 @@
 /* The renderer: the adapter's video memory drawn with ncursesw, only the
- * cells that changed, in a window that follows the cursor on small terminals. */
+ * cells that changed, in a window that follows the cursor on small terminals;
+ * and the user's mode, drawn once on the main screen before a command. */
 #include "machine/host/cp437.h"
 #include "machine/host/pc.h"
 #include "machine/host/term.h"
