@@ -104,10 +104,12 @@ TEST_F(Console, ControlBytesMoveTheCursor)
     EXPECT_EQ(cell(1, 7) & 0xFF, 'k');
 }
 
-TEST_F(Console, BellDrawsNothingAndLeavesTheCursor)
+TEST_F(Console, BellRingsAndLeavesCellAndCursor)
 {
     congoto(4, 4);
-    conprint("\a");
+    uint32_t bells = vga.bells;
+    conprint("\a\a");
+    EXPECT_EQ(vga.bells, bells + 2);
     EXPECT_EQ(cell(4, 4), 0x0720);
     EXPECT_EQ(cursor(), std::make_pair(4, 4));
 }

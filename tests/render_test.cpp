@@ -1,7 +1,9 @@
 /* The terminal on a real pseudo-terminal: what it writes, read back through
  * a small model of the terminal, and what it does with keys, reports, signals. */
+#include "core/browser.h"
 #include "machine/host/pc.h"
 #include "machine/host/term.h"
+#include "tests/support/screen.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +45,8 @@ struct termmodel {
     bool wrapnext = false, alternate = false;
     cell pen;
     std::string last = " ";
+    int watchrow = -1, watchcolumn = -1;             /* a cell whose colours are kept */
+    std::vector<std::pair<int, int>> watched;         /* each change of them, in order */
 
     termmodel(int rows_, int cols_) : rows(rows_), cols(cols_), bottom(rows_ - 1) { clear(); }
 
@@ -94,6 +98,9 @@ struct termmodel {
         }
         cell k = pen;
         k.ch = ch;
+        std::pair<int, int> colours(k.fg, k.bg);
+        if (r == watchrow && c == watchcolumn && (watched.empty() || watched.back() != colours))
+            watched.push_back(colours);
         grid[r][c] = k;
         last = ch;
         if (c == cols - 1)
@@ -504,6 +511,26 @@ INSTANTIATE_TEST_SUITE_P(terminals, rendering,
                              return std::string(i.param) == "xterm" ? "eightcolours" : "colours256";
                          });
 
+/* Whether thread tid is asleep in poll, as a wait that blocks is. */
+bool sleepsinpoll(pid_t tid)
+{
+    std::string task = "/proc/self/task/" + std::to_string(tid);
+    std::ifstream stat(task + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    size_t close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size() || line[close + 2] != 'S')
+        return false;
+    std::ifstream calls(task + "/syscall");
+    long number = -1;
+    calls >> number;
+#ifdef SYS_poll
+    if (number == SYS_poll)
+        return true;
+#endif
+    return number == SYS_ppoll;
+}
+
 /* Text on rows 0, 10, 30 and 49, each telling its row. */
 void rowmarks()
 {
@@ -701,6 +728,37 @@ TEST(input, keysthroughtheterminal)
     EXPECT_EQ(doskeyread(), 'z');
 }
 
+/* After the program placed the pointer, the next look at the keys does
+ * not wait: the pass that reads the pointer comes first, as in a loop that
+ * never blocks, also when a key came between. */
+TEST(input, aplacedpointerisreadbeforeanywait)
+{
+    gridscreen();
+    ptyterm t(50, 80, "xterm-256color");
+    termdraw();
+    t.output();
+    regs r = {};
+    r.ax = 4;
+    r.cx = 200;
+    r.dx = 80;
+    int86(0x33, &r);
+    t.type("k");
+    EXPECT_EQ(doskeyread(), 'k');
+    pid_t self = (pid_t)syscall(SYS_gettid);
+    std::atomic<bool> done(false);
+    std::thread typist([&] {
+        while (!done && !sleepsinpoll(self))
+            usleep(1000);
+        if (!done)
+            t.type("z");
+    });
+    int waiting = doskeywaiting();
+    done = true;
+    typist.join();
+    EXPECT_EQ(waiting, 0) << "the wait slept before the pointer was looked at";
+    EXPECT_EQ(pointer(), (std::vector<int>{25, 10, 0}));
+}
+
 bool has(const std::string &s, const std::string &part)
 {
     return s.find(part) != std::string::npos;
@@ -749,6 +807,92 @@ TEST(screens, amodesetgivestheuserhisterminal)
     EXPECT_EQ(t.output(), "") << "a 25-row adapter stays on the user's screen";
 }
 
+/* A button held when the adapter leaves the grid (a left click starting
+ * a run) keeps the grid and its reports until the release comes: only then
+ * can the wait for the release end, and only then is the terminal given back. */
+TEST(screens, aheldbuttonkeepsreportsonuntilitsrelease)
+{
+    gridscreen();
+    ptyterm t(50, 80, "xterm-256color");
+    termdraw();
+    t.output();
+    t.type("\x1b[<0;5;5M");
+    EXPECT_EQ(doskeywaiting(), 0);
+    ASSERT_EQ(pointer()[2], 1);
+    modeset(3);
+    termdraw();
+    EXPECT_FALSE(has(t.output(), "\x1b[?1003l")) << "reports went off with the button down";
+    EXPECT_EQ(pointer()[2], 1) << "the button is still down";
+    t.type("\x1b[<0;5;5m");
+    EXPECT_EQ(pointer()[2], 0) << "the release was seen";
+    t.answer();
+    termdraw();
+    expectgiven(t.output(), t.settings());
+}
+
+/* Bytes the terminal sent that no one has read: what would reach the
+ * user's shell or a command. */
+int unread(const ptyterm &t)
+{
+    int n = -1;
+    ioctl(t.near, FIONREAD, &n);
+    return n;
+}
+
+/* One grid shown and left again; what the terminal was sent meanwhile. */
+std::string gridandback(ptyterm &t, const std::string &typed)
+{
+    gridscreen();
+    termdraw();
+    std::string out = t.output();
+    t.type(typed);
+    modeset(3);
+    termdraw();
+    return out + t.output();
+}
+
+/* A terminal that answers the status request is asked at every leaving,
+ * and what it sent before the answer is read, none of it left behind. */
+TEST(answers, aterminalthatanswersleavesnothingbehind)
+{
+    gridscreen();
+    ptyterm t(50, 80, "xterm-256color");
+    termdraw();
+    EXPECT_TRUE(has(t.output(), "\x1b[5n")) << "asked when the grid is first shown";
+    t.answer();
+    doswait(20);
+    for (int i = 0; i < 3; i++) {
+        std::string out = gridandback(t, "\x1b[<35;3;3M\x1b[<35;4;3M\x1b[0n");
+        EXPECT_TRUE(has(out, "\x1b[?1003l\x1b[?1006l\x1b[?1000l\x1b[?1002l\x1b[5n"));
+        EXPECT_EQ(out.find("\x1b[5n"), out.rfind("\x1b[5n")) << "asked once a leaving";
+        EXPECT_EQ(unread(t), 0);
+    }
+}
+
+/* A terminal that never answers is asked once; after that no leaving asks
+ * or waits for an answer, and the reports on their way are still read. */
+TEST(answers, aterminalthatneveranswersisaskedonce)
+{
+    gridscreen();
+    ptyterm t(50, 80, "xterm-256color");
+    termdraw();
+    EXPECT_TRUE(has(t.output(), "\x1b[5n"));
+    modeset(3);
+    termdraw();                          /* the first leaving learns it */
+    t.output();
+    for (int i = 0; i < 3; i++) {
+        std::string out = gridandback(t, "\x1b[<35;3;3M");
+        EXPECT_FALSE(has(out, "\x1b[5n")) << "asked again";
+        EXPECT_TRUE(has(out, "\x1b[?1003l"));
+        EXPECT_EQ(unread(t), 0);
+    }
+    gridscreen();
+    termdraw();
+    t.output();
+    termrestore();
+    EXPECT_FALSE(has(t.output(), "\x1b[5n")) << "asked at the way out";
+}
+
 TEST(screens, aquickmodesetbetweendrawsstillleaves)
 {
     gridscreen();
@@ -766,6 +910,79 @@ TEST(screens, aquickmodesetbetweendrawsstillleaves)
     ASSERT_NE(left, std::string::npos);
     ASSERT_NE(back, std::string::npos);
     EXPECT_LT(left, back);
+}
+
+/* The bells in what the terminal wrote, not counting the ends of OSC strings. */
+long bells(const std::string &out)
+{
+    long n = 0;
+    for (size_t i = 0; i < out.size(); i++) {
+        if (out.compare(i, 2, "\x1b]") == 0)
+            i = std::min(out.find('\a', i), out.size());
+        else if (out[i] == '\a')
+            n++;
+    }
+    return n;
+}
+
+void bell()
+{
+    regpack p = {};
+    p.ax = 0x0E07;
+    adapterint10(&p);
+}
+
+/* A BEL printed rings the terminal's bell, on the grid and on the user's
+ * screen, once each. */
+TEST(screens, abellringstheterminal)
+{
+    gridscreen();
+    ptyterm t(50, 80, "xterm-256color");
+    termdraw();
+    t.output();
+    bell();
+    termdraw();
+    EXPECT_EQ(bells(t.output()), 1);
+    termdraw();
+    EXPECT_EQ(bells(t.output()), 0) << "rung once only";
+    t.answer();
+    modeset(3);
+    termdraw();
+    t.output();
+    bell();
+    termrelease();
+    EXPECT_EQ(bells(t.output()), 1) << "rung before the command";
+    termreclaim();
+}
+
+/* In the user's mode a command sees what a PC would show: the screen the
+ * mode set cleared, the text printed on it, the cursor where it stands;
+ * nothing of what the terminal showed before. Shown again only after a change. */
+TEST(screens, acommandfollowswhattheusersmodeshows)
+{
+    ptyterm t(30, 90, "xterm-256color");
+    t.screen.feed("an old line of the shell\r\n$ ");
+    gridscreen();
+    termdraw();
+    t.output();
+    t.answer();
+    modeset(3);
+    put(11, 34, "ONE.TXT", 0x1E);
+    put(24, 0, "\x01", 0x07);
+    gotoxy(13, 0);
+    termrelease();
+    t.output();
+    ASSERT_FALSE(t.screen.alternate);
+    EXPECT_EQ(t.screen.text(11), std::string(34, ' ') + "ONE.TXT" + std::string(49, ' '));
+    EXPECT_EQ(t.screen.grid[24][0].ch, "☺");
+    for (int row : {0, 1})
+        EXPECT_EQ(t.screen.text(row), std::string(90, ' ')) << "row " << row << " still shown";
+    EXPECT_EQ(std::make_pair(t.screen.r, t.screen.c), std::make_pair(13, 0));
+    termreclaim();
+    t.screen.feed("output of the command");
+    termrelease();
+    EXPECT_EQ(t.output(), "") << "nothing new to show";
+    termreclaim();
 }
 
 TEST(screens, releaseandreclaim)
@@ -906,26 +1123,6 @@ TEST(screens, aterminalncursesdoesnotknowisnoterminal)
     EXPECT_TRUE(t.settings().c_lflag & ICANON);
 }
 
-/* Whether thread tid is asleep in poll, as a wait that blocks is. */
-bool sleepsinpoll(pid_t tid)
-{
-    std::string task = "/proc/self/task/" + std::to_string(tid);
-    std::ifstream stat(task + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    size_t close = line.rfind(')');
-    if (close == std::string::npos || close + 2 >= line.size() || line[close + 2] != 'S')
-        return false;
-    std::ifstream calls(task + "/syscall");
-    long number = -1;
-    calls >> number;
-#ifdef SYS_poll
-    if (number == SYS_poll)
-        return true;
-#endif
-    return number == SYS_ppoll;
-}
-
 /* Without a terminal the keys come from standard input, as a pipe gives
  * them; with none piped yet the wait blocks instead of spinning. */
 TEST(noterminal, keysfromstandardinput)
@@ -958,6 +1155,35 @@ TEST(noterminal, keysfromstandardinput)
     termdetach();
     dup2(saved, 0);
     close(saved);
+}
+
+/* The cursor coming onto a marked file, whose colours are the cursor's,
+ * flashes it in the resting colours first: the terminal shows both, in
+ * that order. Resting is DOS green on blue, marked red on cyan. */
+TEST(flash, amarkedfileflashesinrestingcoloursunderthecursor)
+{
+    gridsetup();
+    state.count = 3;
+    for (int i = 0; i < 3; i++) {
+        snprintf(state.name[i], namesize, "%c.TXT", 'A' + i);
+        state.mark[i] = 0;
+    }
+    state.mark[1] = 1;
+    drawgrid();
+    ptyterm t(50, 80, "xterm-256color");
+    termdraw();
+    t.output();
+    ASSERT_EQ(t.screen.grid[1][0].ch, "B");
+    t.screen.watchrow = 1;
+    t.screen.watchcolumn = 0;
+    drawresting();
+    state.prevcolumn = state.column;
+    state.prevrow = state.row;
+    state.row = 1;
+    movecursor();
+    termdraw();
+    t.output();
+    EXPECT_EQ(t.screen.watched, (std::vector<std::pair<int, int>>{{2, 4}, {1, 6}}));
 }
 
 } // namespace

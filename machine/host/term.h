@@ -31,7 +31,6 @@ struct keys_decoder {
     int eventlen;
     int held;                            /* DOS button bits now down */
     uint8_t incomplete;                  /* input ends inside a key's sequence */
-    uint8_t pasting;                     /* inside a bracketed paste: dropped */
     uint8_t skipping;                    /* inside an overlong sequence: dropped */
     uint32_t answers;                    /* device status answers seen (ESC [ 0 n) */
 };
@@ -62,6 +61,10 @@ void renderstart(void);
 void renderinvalidate(void);
 /* Draws the cells that changed since the last frame, with one refresh. */
 void renderframe(void);
+/* The adapter's text on the terminal's main screen, as a PC shows it in the
+ * user's own mode: the screen cleared, the text of each row up to the
+ * terminal's size in its own colours, the cursor where the adapter has it. */
+void renderuserscreen(int fd, int rows, int columns);
 
 /* The terminal on an open descriptor (termstart uses /dev/tty); tests hand
  * it one side of a pseudo-terminal. */
