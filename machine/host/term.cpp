@@ -237,6 +237,7 @@ int termcurses(void)
 {
     if (cursesscreen)
         return 1;
+    termrequirefit(ttyfd);
     FILE *out = fdopen(fcntl(ttyfd, F_DUPFD_CLOEXEC, 0), "w");   /* no command inherits them */
     FILE *in = fdopen(fcntl(ttyfd, F_DUPFD_CLOEXEC, 0), "r");
     if (out && in)

@@ -69,4 +69,10 @@ void termattach(int fd);
 /* Gives the terminal back and forgets it, so a test can attach another. */
 void termdetach(void);
 
+/* Whether the terminal on fd can place the cursor and clear the screen
+ * (termfit.cpp); asking writes nothing to it. */
+int termfits(int fd);
+/* Ends the program with a message on standard error when it cannot. */
+void termrequirefit(int fd);
+
 #endif
