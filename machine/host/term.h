@@ -62,6 +62,10 @@ void renderstart(void);
 void renderinvalidate(void);
 /* Draws the cells that changed since the last frame, with one refresh. */
 void renderframe(void);
+/* The look of a cell's attribute on a terminal without colour
+ * (monolook.cpp): any of these bits. */
+enum { monoreverse = 1, monobold = 2 };
+int rendermonolook(int attr);
 
 /* The terminal on an open descriptor (termstart uses /dev/tty); tests hand
  * it one side of a pseudo-terminal. */
