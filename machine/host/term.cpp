@@ -300,6 +300,7 @@ void termenter(void)
     mousedriverreporting(1);
     reportson = 1;
     renderinvalidate();
+    titlestart(ttyfd);
     cursesup = 1;
 }
 
@@ -310,6 +311,7 @@ void termleave(void)
 {
     if (!gridup)
         return;
+    titlestop(ttyfd);
     termwrite(reportingoff, sizeof reportingoff - 1);
     mousedriverreporting(0);
     reportson = 0;
@@ -464,6 +466,7 @@ void termrestore(void)
     if (ttyfd < 0 || !gridup)
         return;
     int saved = errno;
+    titlestop(ttyfd);
     termwrite(reportingoff, sizeof reportingoff - 1);
     termdrainraw();
     termwrite(leavetext, leavelen);
@@ -513,8 +516,10 @@ void termdraw(void)
     else if (resized)
         termsize();
     resized = 0;
-    if (gridup)
+    if (gridup) {
         renderframe();
+        titleframe(ttyfd);
+    }
 }
 
 /* The event loop asks this on every pass: it blocks until something comes

@@ -79,4 +79,14 @@ int termfits(int fd);
 /* Ends the program with a message on standard error when it cannot. */
 void termrequirefit(int fd);
 
+/* Where the grid's cursor stands, in host names: "name (directory) -
+ * program" (whereis.cpp). */
+void whereis(char *out, size_t n);
+/* The window title and the row below the grid show it (title.cpp): set up
+ * at each showing of the grid, kept after each frame, and the user's title
+ * put back at every way out (async-signal-safe). */
+void titlestart(int fd);
+void titleframe(int fd);
+void titlestop(int fd);
+
 #endif
