@@ -1,6 +1,5 @@
 /* The renderer: the adapter's video memory drawn with ncursesw, only the
  * cells that changed, in a window that follows the cursor on small terminals. */
-#include "machine/host/cp437.h"
 #include "machine/host/pc.h"
 #include "machine/host/term.h"
 
@@ -61,7 +60,7 @@ void rendercell(int row, int column, uint16_t cell)
     }
     if (palette == paletteeight && (fg & 8))
         look |= A_BOLD;
-    wchar_t text[2] = {(wchar_t)cp437unicode((uint8_t)cell), 0};
+    wchar_t text[2] = {(wchar_t)vtglyph((uint8_t)cell), 0};
     cchar_t cc;
     setcchar(&cc, text, look, pair, nullptr);
     mvadd_wch(row, column, &cc);

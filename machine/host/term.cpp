@@ -295,6 +295,7 @@ void termenter(void)
     gridup = 1;                  /* from here on a signal must take it all down */
     tcsetattr(ttyfd, TCSANOW, &rawmode);
     def_prog_mode();
+    vtfontload(ttyfd);           /* before the size: the console's rows follow the font */
     termsize();
     termwrite(reportingon, sizeof reportingon - 1);
     mousedriverreporting(1);
@@ -312,6 +313,7 @@ void termleave(void)
     if (!gridup)
         return;
     titlestop(ttyfd);
+    vtfontrestore(ttyfd);
     termwrite(reportingoff, sizeof reportingoff - 1);
     mousedriverreporting(0);
     reportson = 0;
@@ -467,6 +469,7 @@ void termrestore(void)
         return;
     int saved = errno;
     titlestop(ttyfd);
+    vtfontrestore(ttyfd);
     termwrite(reportingoff, sizeof reportingoff - 1);
     termdrainraw();
     termwrite(leavetext, leavelen);

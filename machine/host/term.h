@@ -89,4 +89,18 @@ void titlestart(int fd);
 void titleframe(int fd);
 void titlestop(int fd);
 
+/* The font the program loaded into the adapter, on a Linux virtual
+ * console (vtfont.cpp): loaded at each showing of the grid, the console's
+ * own put back at every way out (async-signal-safe). */
+constexpr int vtfontpitch = 32;          /* bytes the kernel keeps a glyph in */
+/* 256 glyphs of 8 rows into the kernel's layout, 32 bytes a glyph. */
+void vtfontpack(const uint8_t *font, uint8_t *out);
+int vtconsole(int fd);                   /* a virtual console in text mode */
+void vtfontload(int fd);
+void vtfontrestore(int fd);
+/* The character that shows code c on the terminal now. */
+uint32_t vtglyph(uint8_t c);
+/* The console's calls (vtioctl.cpp), nothing but ioctl. */
+int vtioctl(int fd, unsigned long request, void *arg);
+
 #endif
