@@ -1,5 +1,6 @@
 /* Terminals that cannot carry the grid: which they are, and that such a
  * terminal is told why and left exactly as it was. */
+#include "machine/console.h"
 #include "machine/host/pc.h"
 #include "machine/host/term.h"
 #include "tests/support/ptyterm.h"
@@ -18,9 +19,7 @@ namespace {
 void gridadapter()
 {
     adapterpoweron();
-    regpack p = {};
-    p.ax = 0x1112;
-    adapterint10(&p);
+    conmode(gridmode);
 }
 
 /* What f wrote to standard error, and the status it ended with (-1: none). */

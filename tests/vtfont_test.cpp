@@ -4,6 +4,7 @@
  * real pseudo-terminal, read back through the terminal model. */
 #include "tests/support/ptyterm.h"
 
+#include "machine/console.h"
 #include "machine/host/pc.h"
 #include "machine/host/term.h"
 #include "machine/seam.h"
@@ -125,29 +126,22 @@ std::vector<uint8_t> numberedfont()
 
 std::vector<uint8_t> program;            /* the font the program loads */
 
-/* The grid screen as the launcher shows it: the grid mode, its font
- * loaded through the video BIOS, and an "A" and a box line on it. */
-void launchergrid()
+/* The batch maker's grid: the adapter's own set, no font loaded, and an
+ * "A" and a box line on it. */
+void batchmakergrid()
 {
     adapterpoweron();
-    regpack p = {};
-    p.ax = 0x1112;
-    adapterint10(&p);
-    program = numberedfont();
-    loadfont(farof(program.data()));
+    conmode(gridmode);
     vga.cells[0] = 0x0741;
     vga.cells[1] = 0x07B3;
 }
 
-/* The batch maker's grid: the adapter's own set, no font loaded. */
-void batchmakergrid()
+/* The launcher's: the same with its font loaded through the video BIOS. */
+void launchergrid()
 {
-    adapterpoweron();
-    regpack p = {};
-    p.ax = 0x1112;
-    adapterint10(&p);
-    vga.cells[0] = 0x0741;
-    vga.cells[1] = 0x07B3;
+    batchmakergrid();
+    program = numberedfont();
+    loadfont(farof(program.data()));
 }
 
 /* The program's font as the console must hold it. */
@@ -186,9 +180,7 @@ TEST(vtfont, packingkeepseightrowsinthirtytwo)
 /* The two ways the grid goes: a mode set, and the signal path. */
 void leavebymodeset()
 {
-    regpack p = {};
-    p.ax = 0x0003;
-    adapterint10(&p);
+    conmode(3);
     termdraw();
 }
 
@@ -227,9 +219,7 @@ TEST(vtfont, everyreturntothegridloadsitagain)
     vtfont own = console.font;
     for (int run = 0; run < 3; run++) {
         SCOPED_TRACE("showing " + std::to_string(run));
-        regpack p = {};
-        p.ax = 0x1112;
-        adapterint10(&p);
+        conmode(gridmode);
         loadfont(farof(program.data()));
         termdraw();
         t.output();
@@ -238,7 +228,6 @@ TEST(vtfont, everyreturntothegridloadsitagain)
         leavebymodeset();
         t.output();
         EXPECT_TRUE(console.font == own);
-        vga.cells[0] = 0x0741;
     }
     EXPECT_EQ(console.calls.size(), 3u * 4u) << "mode, get, set and set back each time";
 }
