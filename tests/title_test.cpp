@@ -101,6 +101,12 @@ TEST(whereis, thecursorsentryandthedirectoryinhostnames)
         EXPECT_EQ(whereisnow(), c.want);
     }
 
+    /* a file renamed on the host under the same shown name is named anew */
+    setcursor(entrynamed("PLAIN.TXT"));
+    EXPECT_EQ(whereisnow(), "plain.txt (" + root + ") - " + prog);
+    ASSERT_EQ(rename(t.d.host("plain.txt").c_str(), t.d.host("Plain.txt").c_str()), 0);
+    EXPECT_EQ(whereisnow(), "Plain.txt (" + root + ") - " + prog);
+
     /* one level down, the directory is the host's, and ".." stays ".." */
     enterdir(entrynamed(shownof(t, "Sub dir").c_str()));
     setcursor(entrynamed(".."));

@@ -11,11 +11,6 @@
 
 namespace {
 
-/* The DOS full name last resolved, and what it gave: resolving reads the
- * directory, which each frame need not do again. */
-char lastdos[pathsize + namesize];
-char lastname[PATH_MAX], lastdir[PATH_MAX];
-
 /* The host form of a DOS path, or the DOS path itself when it names
  * nothing on a mapped drive. */
 void wherehost(const char *dospath, char *out, size_t n)
@@ -49,24 +44,24 @@ void wherescrub(char *s)
 
 } // namespace
 
-/* "name (directory) - program", or "directory - program" on an empty grid. */
+/* "name (directory) - program", or "directory - program" on an empty grid.
+ * Resolved afresh each time: the listing a resolution reads is kept while
+ * its directory has not changed, and a file renamed meanwhile is named
+ * as it is now. */
 void whereis(char *out, size_t n)
 {
     int i = cursorentry();
     int onentry = i >= 0 && i < state.count;
     const char *dir = onentry ? runentrydir(i) : state.path;
-    char dos[sizeof lastdos];
-    snprintf(dos, sizeof dos, "%s%s", dir, onentry ? state.name[i] : "");
-    if (strcmp(dos, lastdos) != 0) {
-        strcpy(lastdos, dos);
-        wherehost(dir, lastdir, sizeof lastdir);
-        lastname[0] = 0;
-        if (onentry)
-            wherename(dos, state.name[i], lastname, sizeof lastname);
+    char hostdir[PATH_MAX];
+    wherehost(dir, hostdir, sizeof hostdir);
+    if (onentry) {
+        char dos[pathsize + namesize], name[PATH_MAX];
+        snprintf(dos, sizeof dos, "%s%s", dir, state.name[i]);
+        wherename(dos, state.name[i], name, sizeof name);
+        snprintf(out, n, "%s (%s) - %s", name, hostdir, program_invocation_short_name);
+    } else {
+        snprintf(out, n, "%s - %s", hostdir, program_invocation_short_name);
     }
-    if (lastname[0])
-        snprintf(out, n, "%s (%s) - %s", lastname, lastdir, program_invocation_short_name);
-    else
-        snprintf(out, n, "%s - %s", lastdir, program_invocation_short_name);
     wherescrub(out);
 }
