@@ -9,8 +9,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from korvane_test import BUILD, Launcher  # noqa: E402
-from tmuxpane import Pane  # noqa: E402
+from korvane_test import BUILD, ROOT_ENTRIES, Launcher  # noqa: E402
+from tmuxpane import SGR, Pane  # noqa: E402
 
 USERS_TITLE = "the user's own title"
 
@@ -24,6 +24,47 @@ class UnfitTerminal(Launcher):
         self.assertTrue(lines[1].startswith('korvane: the terminal "dumb" cannot place'), said)
         self.assertTrue(pane.sttykept())
         self.assertEqual(pane.flags(), (0, 0, 0))
+
+
+def firstlooks(lines):
+    """(reverse, bold) of the first cell of each captured line; capture-pane
+    sends only changes, so the look carries over from line to line."""
+    reverse = bold = False
+    out = []
+    for line in lines:
+        first = None
+        for m in SGR.finditer(line):
+            if first is None and SGR.sub("", line[:m.start()]):
+                first = (reverse, bold)
+            codes = [int(c) if c else 0 for c in m.group(1).split(";")] if m.group(1) else [0]
+            for c in codes:
+                if c == 0:
+                    reverse = bold = False
+                bold = {1: True, 22: False}.get(c, bold)
+                reverse = {7: True, 27: False}.get(c, reverse)
+        out.append(first or (reverse, bold))
+    return out
+
+
+class NoColour(Launcher):
+    def test_cursor_marked_and_directories_look_apart(self):
+        pane = self.start(env={"TERM": "vt100"})
+        pane.keys("Down", "Down", "Down", "Space")      # ONE.TXT marked, cursor on THREE.TXT
+        cursor, marked, directory, plain = (True, False), (True, False), (False, True), (False, False)
+        for moves, want in (
+            ((), [directory, directory, plain, marked, cursor, plain]),
+            (("Up", "Up", "Up"), [directory, cursor, plain, marked, plain, plain]),
+        ):
+            pane.keys(*moves)
+            deadline = time.time() + 5
+            while True:
+                raw = pane.tmux("capture-pane", "-p", "-e", "-t", "t").split("\n")
+                got = firstlooks(raw)[:len(want)]
+                if got == want or time.time() > deadline:
+                    break
+                time.sleep(0.05)
+            self.assertEqual(got, want, "entries %s" % ROOT_ENTRIES[:len(want)])
+        self.quit()
 
 
 class WhereTheCursorIs(Launcher):
