@@ -102,26 +102,24 @@ struct termmodel {
             pen = cell();
             return;
         }
+        /* the attributes: the code that sets each and the one that clears it */
+        static const struct {
+            int on, off;
+            bool cell::*flag;
+        } flags[] = {{1, 22, &cell::bold}, {4, 24, &cell::underline},
+                     {5, 25, &cell::blink}, {7, 27, &cell::reverse}};
         for (size_t i = 0; i < p.size(); i++) {
             int n = p[i];
+            bool isflag = false;
+            for (const auto &f : flags)
+                if (n == f.on || n == f.off) {
+                    pen.*f.flag = n == f.on;
+                    isflag = true;
+                }
+            if (isflag)
+                continue;
             if (n == 0)
                 pen = cell();
-            else if (n == 1)
-                pen.bold = true;
-            else if (n == 4)
-                pen.underline = true;
-            else if (n == 5)
-                pen.blink = true;
-            else if (n == 7)
-                pen.reverse = true;
-            else if (n == 22)
-                pen.bold = false;
-            else if (n == 24)
-                pen.underline = false;
-            else if (n == 25)
-                pen.blink = false;
-            else if (n == 27)
-                pen.reverse = false;
             else if (n >= 30 && n <= 37)
                 pen.fg = n - 30;
             else if (n == 39)
