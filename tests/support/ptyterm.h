@@ -7,14 +7,21 @@
 
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 /* One cell of the modelled terminal; colours -1 are the terminal's default. */
@@ -325,11 +332,18 @@ struct termmodel {
 const char marker[] = "\x01<end of output>\x01";
 
 /* A pseudo-terminal with a model of the terminal on its far side; the
- * terminal under test is attached to its near side. */
+ * terminal under test is attached to its near side. The far side is read
+ * all the time, as a terminal does, so that a frame larger than the
+ * pseudo-terminal's buffer never blocks the writer. */
 struct ptyterm {
     int master = -1, near = -1;
     termmodel screen;
     std::string all;                     /* every byte written to the terminal */
+    std::mutex lock;
+    std::condition_variable arrived;
+    std::string unread;                  /* read from the far side, not yet asked for */
+    std::atomic<bool> stopping{false};
+    std::thread reader;
 
     ptyterm(int rows, int cols, const char *term) : screen(rows, cols)
     {
@@ -341,34 +355,52 @@ struct ptyterm {
         EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
         near = dup(slave);
         termattach(slave);
+        reader = std::thread([this] { readfar(); });
     }
 
     ~ptyterm()
     {
         answer();
         termdetach();
+        stopping = true;
+        reader.join();
         close(near);
         close(master);
+    }
+
+    /* The reading side: signals stay with the test's own thread. */
+    void readfar()
+    {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, nullptr);
+        char buf[4096];
+        while (!stopping) {
+            pollfd p = {master, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0)
+                continue;
+            ssize_t n = read(master, buf, sizeof buf);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return;
+            std::lock_guard<std::mutex> hold(lock);
+            unread.append(buf, (size_t)n);
+            arrived.notify_all();
+        }
     }
 
     /* What the terminal wrote since last asked, fed to the model. */
     std::string output()
     {
         EXPECT_EQ(write(near, marker, sizeof marker - 1), (ssize_t)(sizeof marker - 1));
-        std::string got;
-        char buf[4096];
-        while (got.find(marker) == std::string::npos) {
-            pollfd p = {master, POLLIN, 0};
-            if (poll(&p, 1, 5000) <= 0) {
-                ADD_FAILURE() << "the terminal's output never ended";
-                break;
-            }
-            ssize_t n = read(master, buf, sizeof buf);
-            if (n <= 0)
-                break;
-            got.append(buf, (size_t)n);
-        }
-        got = got.substr(0, got.find(marker));
+        std::unique_lock<std::mutex> hold(lock);
+        if (!arrived.wait_for(hold, std::chrono::seconds(5),
+                              [this] { return unread.find(marker) != std::string::npos; }))
+            ADD_FAILURE() << "the terminal's output never ended";
+        size_t end = unread.find(marker);
+        std::string got = unread.substr(0, end);
+        unread.erase(0, end == std::string::npos ? end : end + sizeof marker - 1);
         screen.feed(got);
         all += got;
         return got;
