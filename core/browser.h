@@ -35,6 +35,9 @@ void togglemark(void);
 int picknext(void);
 
 void runentry(int i);
+/* The directory entry i's full name starts with: its list directory in
+ * list mode, path otherwise. */
+const char *runentrydir(int i);
 /* How a built command leaves the browser: the launcher runs it, the batch
  * maker appends it to temp.bat. Each program links its own. span: the part
  * of line holding the directory and name. */

@@ -12,7 +12,7 @@ enum {
 
 /* The directory an entry's full name starts with: its own list directory
  * in list mode, the directory being browsed otherwise. */
-static const char *runentrydir(int i)
+const char *runentrydir(int i)
 {
     return state.listmode == 1 ? state.listdirs[state.listdir[i]] : state.path;
 }

@@ -58,14 +58,14 @@ void rendercell(int row, int column, uint16_t cell)
     attr_t look = attr & dosblink ? A_BLINK : A_NORMAL;
     short pair = 0;
     if (palette == palettemono) {
-        if (bg != 0)
-            look |= A_REVERSE;
+        int mono = rendermonolook(attr);
+        look |= (mono & monoreverse ? A_REVERSE : 0) | (mono & monobold ? A_BOLD : 0);
     } else {
         pair = renderpair(fg, bg);
     }
-    if (palette != palettesixteen && (fg & 8))
+    if (palette == paletteeight && (fg & 8))
         look |= A_BOLD;
-    wchar_t text[2] = {(wchar_t)cp437unicode((uint8_t)cell), 0};
+    wchar_t text[2] = {(wchar_t)vtglyph((uint8_t)cell), 0};
     cchar_t cc;
     setcchar(&cc, text, look, pair, nullptr);
     mvadd_wch(row, column, &cc);

@@ -320,6 +320,7 @@ int termcurses(void)
 {
     if (cursesscreen)
         return 1;
+    termrequirefit(ttyfd);
     FILE *out = fdopen(fcntl(ttyfd, F_DUPFD_CLOEXEC, 0), "w");   /* no command inherits them */
     FILE *in = fdopen(fcntl(ttyfd, F_DUPFD_CLOEXEC, 0), "r");
     if (out && in)
@@ -402,6 +403,7 @@ void termenter(void)
     gridup = 1;                  /* from here on a signal must take it all down */
     tcsetattr(ttyfd, TCSANOW, &rawmode);
     def_prog_mode();
+    vtfontload(ttyfd);           /* before the size: the console's rows follow the font */
     termsize();
     termwrite(reportingon, sizeof reportingon - 1);
     if (asked == 0)
@@ -409,6 +411,7 @@ void termenter(void)
     mousedriverreporting(1);
     reportson = 1;
     renderinvalidate();
+    titlestart(ttyfd);
     cursesup = 1;
 }
 
@@ -419,6 +422,8 @@ void termleave(void)
 {
     if (!gridup)
         return;
+    titlestop(ttyfd);
+    vtfontrestore(ttyfd);
     termwrite(reportingoff, sizeof reportingoff - 1);
     mousedriverreporting(0);
     reportson = 0;
@@ -602,6 +607,8 @@ void termrestore(void)
     if (ttyfd < 0 || !gridup)
         return;
     int saved = errno;
+    titlestop(ttyfd);
+    vtfontrestore(ttyfd);
     termwrite(reportingoff, sizeof reportingoff - 1);
     termlearn();
     termask();
@@ -664,8 +671,10 @@ void termdraw(void)
     else if (resized)
         termsize();
     resized = 0;
-    if (gridup)
+    if (gridup) {
         renderframe();
+        titleframe(ttyfd);
+    }
 }
 
 /* The event loop asks this on every pass: it blocks until something comes
