@@ -27,7 +27,6 @@ enum {
     termheldwait = 50,           /* ms between looks while a button is down */
     termanswerwait = 200,        /* ms a terminal gets to answer its status */
     termquietwait = 10,          /* ms of reports still on their way, without answers */
-    termrefused = 4,             /* exit status: no screen can be drawn on this terminal */
     termleavesize = 128,         /* this terminal's strings for leaving the grid */
 };
 
@@ -573,22 +572,6 @@ void termdetach(void)
     ended = 0;
     answering = answersunknown;
     asked = 0;
-}
-
-/* A terminal whose kind the terminal database does not know could show no
- * grid, and Escape could not be told from a key: the program says so and
- * ends before it has touched the terminal. */
-void termknown(void)
-{
-    const char *name = getenv("TERM");
-    if (name && *name && tgetent(nullptr, name) == 1)
-        return;
-    if (name && *name)
-        fprintf(stderr, "%s: the terminal type \"%s\" is not known here\n",
-                program_invocation_short_name, name);
-    else
-        fprintf(stderr, "%s: TERM is not set\n", program_invocation_short_name);
-    exit(termrefused);
 }
 
 /* /dev/tty, so that standard output may go anywhere. */

@@ -81,6 +81,8 @@ void termdetach(void);
 int termfits(int fd);
 /* Ends the program with a message on standard error when it cannot. */
 void termrequirefit(int fd);
+/* Ends it the same way when TERM names no type the terminal database has. */
+void termknown(void);
 
 /* Where the grid's cursor stands, in host names: "name (directory) -
  * program" (whereis.cpp). */

@@ -1,5 +1,5 @@
-/* Whether the terminal can carry the grid at all: it must place the cursor
- * and clear the screen. Asked before ncurses touches the terminal. */
+/* Whether the terminal can carry the grid at all: a type the terminal
+ * database knows, that places the cursor and clears the screen. */
 #include "machine/host/pc.h"
 #include "machine/host/term.h"
 
@@ -23,9 +23,9 @@ int termhas(const char *name)
 } // namespace
 
 /* The terminal's description is read on its own, so nothing is written to
- * it and its settings stay; a type terminfo does not know passes here and
- * is left to the set-up that follows. Clearing may also be done as "home,
- * then erase to the end", which ncurses knows. */
+ * it and its settings stay; a type terminfo does not know passes here, for
+ * termknown to refuse. Clearing may also be done as "home, then erase to
+ * the end", which ncurses knows. */
 int termfits(int fd)
 {
     int err = 0;
@@ -50,4 +50,20 @@ void termrequirefit(int fd)
             "to the terminal's real type\n",
             program_invocation_short_name, term ? term : "");
     dosexit(termunfitstatus);
+}
+
+/* A terminal whose kind the terminal database does not know could show no
+ * grid, and Escape could not be told from a key: the program says so and
+ * ends before it has touched the terminal. */
+void termknown(void)
+{
+    const char *name = getenv("TERM");
+    if (name && *name && tgetent(nullptr, name) == 1)
+        return;
+    if (name && *name)
+        fprintf(stderr, "%s: the terminal type \"%s\" is not known here\n",
+                program_invocation_short_name, name);
+    else
+        fprintf(stderr, "%s: TERM is not set\n", program_invocation_short_name);
+    exit(termunfitstatus);
 }
