@@ -1,5 +1,6 @@
-/* The scan of one large directory beside `ls -f` of the same directory:
- * the best of a few runs of each, and their ratio. */
+/* The scan of one large directory, timed inside this process, beside whole
+ * runs of `ls -f` of the same directory: medians of paired runs and their ratio. */
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -98,6 +99,15 @@ double timestatall(const std::string &dir)
     return since(start);
 }
 
+/* The middle value, or the mean of the two middle ones: one slow run from
+ * a busy machine does not move it. */
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -124,11 +134,20 @@ int main(int argc, char **argv)
     state.driveletter = 'c';
     snprintf(state.path, pathsize, "c:\\");
 
-    double scanbest = 1e30, lsbest = 1e30, statbest = 1e30;
+    std::vector<double> scans, lss, stats, ratios;
     for (int i = 0; i < reps; i++) {
-        scanbest = std::min(scanbest, timescan(dir));
-        lsbest = std::min(lsbest, timels(dir));
-        statbest = std::min(statbest, timestatall(dir));
+        double scan, ls;
+        if (i % 2) {
+            ls = timels(dir);
+            scan = timescan(dir);
+        } else {
+            scan = timescan(dir);
+            ls = timels(dir);
+        }
+        scans.push_back(scan);
+        lss.push_back(ls);
+        ratios.push_back(scan / ls);
+        stats.push_back(timestatall(dir));
     }
     benchclock::time_point start = benchclock::now();
     scandir();
@@ -136,14 +155,15 @@ int main(int argc, char **argv)
 
     printf("directory      %s\n", dir.c_str());
     printf("patterns       %d, entries listed %d\n", state.patterncount, state.count);
-    printf("scandir        %8.2f ms (best of %d, listing read afresh)\n", scanbest, reps);
+    printf("scandir        %8.2f ms (median of %d, listing read afresh)\n", median(scans), reps);
     printf("scandir again  %8.2f ms (directory unchanged)\n", cached);
-    printf("ls -f          %8.2f ms (best of %d, process start included)\n", lsbest, reps);
+    printf("ls -f          %8.2f ms (median of %d, process start included)\n", median(lss), reps);
     printf("stat of all    %8.2f ms (readdir and fstatat of every entry, one thread)\n",
-           statbest);
+           median(stats));
     cpu_set_t cpus;
     int ncpus = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
     printf("cpus           %d (taskset -c 0 or 0,1 to try one or two)\n", ncpus);
-    printf("ratio          %8.2f (scandir / ls -f; goal 3 or less)\n", scanbest / lsbest);
+    printf("ratio          %8.2f (scandir / ls -f, median of the pairs' ratios)\n",
+           median(ratios));
     return 0;
 }

@@ -17,6 +17,14 @@ void startpath(void);
 void scandir(void);
 void enterdir(int i);
 
+/* The pointer over the grid (pointer.cpp). */
+int pointerentry(int x, int y);
+void pointeroncursor(void);
+void pointerconfine(void);
+void tablefresh(void);
+
+/* The resting colours current: a file's at rest, what a clear paints. */
+void restingcolors(void);
 void drawentry(int i);
 void drawgrid(void);
 void drawresting(void);
@@ -27,6 +35,9 @@ void togglemark(void);
 int picknext(void);
 
 void runentry(int i);
+/* The directory entry i's full name starts with: its list directory in
+ * list mode, path otherwise. */
+const char *runentrydir(int i);
 /* How a built command leaves the browser: the launcher runs it, the batch
  * maker appends it to temp.bat. Each program links its own. span: the part
  * of line holding the directory and name. */

@@ -1,15 +1,14 @@
 /* The configuration file: six colours, a title line, then sections of one
  * command template and its pattern lines, read once into the state. */
 #include "core/browser.h"
-#include "core/text.h"
 #include "machine/console.h"
 #include "machine/number.h"
+#include "machine/text.h"
 #include "machine/textfile.h"
 
 enum {
     configlinesize = 80,         /* 79 characters, newline included, + NUL */
     titlelinesize = 150,         /* line 7: 149 characters + NUL */
-    colorlines = 6,
 };
 
 /* Pattern 0 is built in: list files, which belong to no section. */
@@ -26,7 +25,7 @@ static int configline(textfile *f, int size)
  * that the colours not read keep their defaults. */
 static int configcolors(textfile *f)
 {
-    for (int i = 0; i < colorlines; i++) {
+    for (int i = 0; i < colorslots; i++) {
         if (!configline(f, configlinesize))
             return 0;
         state.colors[i] = decimal(workline);
@@ -79,12 +78,11 @@ void loadconfig(void)
     textfile *f = textopen(configname, "rt");
     if (!f) {
         stdprint(configmissing);
-        endprogram(1);
+        endprogram(statusnoconfig);
     }
     textcopy(state.pattern[0], listpattern, patternsize);
     if (configcolors(f) && configline(f, titlelinesize))
         configsections(f);
-    concolor(state.colors[1]);
-    conbackground(state.colors[0]);
+    restingcolors();
     textclose(f);
 }

@@ -1,14 +1,12 @@
 /* The grid: six columns of 50 names in their state colours, and the cursor
  * drawn over one of them. These routines draw; they never read input. */
 #include "core/browser.h"
-#include "core/text.h"
 #include "machine/console.h"
-#include "machine/mouse.h"
+#include "machine/text.h"
 
 enum {
     columnwidth = 13,            /* console columns between column starts */
     flashms = 200,               /* resting-colour flash of a marked cursor */
-    mouselastrow = 392,          /* virtual-screen y of text row 49 */
 };
 
 /* Moves the console cursor to entry i's place: 1-based column and row. */
@@ -17,19 +15,20 @@ static void gridplace(int i)
     congoto((i / gridrows) * columnwidth + 1, i % gridrows + 1);
 }
 
-/* The resting colours, kept current between drawing operations so that a
- * clear paints the resting background. */
-static void gridresting(void)
+/* The resting colours, kept current between drawing operations (and from
+ * the configuration's reading on) so that a clear paints the resting
+ * background. */
+void restingcolors(void)
 {
-    concolor(state.colors[1]);
-    conbackground(state.colors[0]);
+    concolor(state.colors[colorrestfore]);
+    conbackground(state.colors[colorrestback]);
 }
 
 /* The cursor's colours, which marked files share. */
 static void gridmarked(void)
 {
-    concolor(state.colors[3]);
-    conbackground(state.colors[2]);
+    concolor(state.colors[colormarkedfore]);
+    conbackground(state.colors[colormarkedback]);
 }
 
 /* The cursor's entry, or -1 when it stands on none (an empty table), so
@@ -44,14 +43,31 @@ static int gridcursor(void)
  * the caller places and prints it. */
 void drawentry(int i)
 {
-    gridresting();
+    restingcolors();
     textcopy(workline, state.name[i], worksize);
-    if (state.mark[i] == 1)
+    if (state.mark[i] == markmarked)
         gridmarked();
-    else if (state.mark[i] == -1) {
-        concolor(state.colors[5]);
-        conbackground(state.colors[4]);
+    else if (state.mark[i] == markdirectory) {
+        concolor(state.colors[colordirfore]);
+        conbackground(state.colors[colordirback]);
     }
+}
+
+/* How gridshow colours an entry. */
+enum { lookown, lookresting, lookcursor };
+
+/* Entry i at its place in its state's colours, in the resting ones or in
+ * the cursor's; the resting colours are current again afterwards. */
+static void gridshow(int i, int look)
+{
+    gridplace(i);
+    drawentry(i);
+    if (look == lookresting)
+        restingcolors();
+    else if (look == lookcursor)
+        gridmarked();
+    conprint("%s", workline);
+    restingcolors();
 }
 
 /* The whole screen from the entry table: after a scan, a list or a run. */
@@ -59,14 +75,10 @@ void drawgrid(void)
 {
     concursor(0);
     conclear();
-    for (int i = 0; i < state.count; i++) {
-        gridplace(i);
-        drawentry(i);
-        conprint("%s", workline);
-        gridresting();
-    }
+    for (int i = 0; i < state.count; i++)
+        gridshow(i, lookown);
     drawcursor();
-    mouseyrange(0, mouselastrow);
+    pointerconfine();
 }
 
 /* Takes the cursor off its entry before it moves. A marked entry keeps the
@@ -74,12 +86,9 @@ void drawgrid(void)
 void drawresting(void)
 {
     int i = gridcursor();
-    if (i < 0 || state.mark[i] == 1)
+    if (i < 0 || state.mark[i] == markmarked)
         return;
-    gridplace(i);
-    drawentry(i);
-    conprint("%s", workline);
-    gridresting();
+    gridshow(i, lookown);
 }
 
 /* Shows the cursor; on a marked file, whose colours are the cursor's, a
@@ -89,18 +98,11 @@ void drawcursor(void)
     int i = gridcursor();
     if (i < 0)
         return;
-    if (state.mark[i] > 0) {
-        gridplace(i);
-        drawentry(i);
-        gridresting();
-        conprint("%s", workline);
+    if (state.mark[i] == markmarked) {
+        gridshow(i, lookresting);
         condelay(flashms);
     }
-    gridplace(i);
-    drawentry(i);
-    gridmarked();
-    conprint("%s", workline);
-    gridresting();
+    gridshow(i, lookcursor);
 }
 
 /* An arrow key moved the cursor by one: a place past the last entry or

@@ -1,20 +1,21 @@
 /* List files: directory lines and the file names under them, read into the
  * entry table, thinned by Delete and written back whole by Insert. */
 #include "core/browser.h"
-#include "core/text.h"
-#include "machine/mouse.h"
+#include "machine/console.h"
 #include "machine/seam.h"
+#include "machine/text.h"
 #include "machine/textfile.h"
 
 enum {
     listlinesize = 80,           /* a line read: 79 characters with its newline */
     listnamemax = namesize - 2,  /* 12 characters of a file-name line */
     listdirmax = listdirsize - 1,    /* 59 characters of a directory line */
-    namelimitstatus = 5,         /* a file-name line longer than a name */
-    unwritablestatus = 3,        /* the list cannot be written */
 };
 
-static const char tempext[] = ".$$$";
+/* The last character of the scratch file's extension "$$?": each is tried
+ * in turn until one names no file. */
+static const char scratchtails[] = "$0123456789";
+static const char unwrittenmessage[] = "\nERROR: Can't write ";
 
 /* One line read: its text is in the work line, without its newline. */
 struct list_line {
@@ -48,6 +49,12 @@ static int listread(textfile *f, list_line *l)
     return 1;
 }
 
+/* A directory line is told by its second character alone. */
+static int listisdir(const list_line *l)
+{
+    return l->len > 1 && workline[1] == ':';
+}
+
 /* Takes the line read as a directory or a file name; 0 when it cannot be
  * taken whole, with a real directory for every name: a NUL byte, a
  * directory that its slot cannot hold or that comes after the tenth, a
@@ -57,7 +64,7 @@ static int listtake(const list_line *l)
 {
     if (l->hasnul)
         return 0;
-    if (l->len > 1 && workline[1] == ':') {
+    if (listisdir(l)) {
         if (l->len > listdirmax || state.listdircount == maxlistdirs)
             return 0;
         textcopy(state.listdirs[state.listdircount], workline, listdirsize);
@@ -65,22 +72,25 @@ static int listtake(const list_line *l)
         return 1;
     }
     if (l->len > listnamemax)
-        endprogram(namelimitstatus);
+        endprogram(statuslongname);
     if (state.listdircount == 0)
         return 0;
     char *name = state.name[state.count];
     for (int k = 0; k < namesize; k++)
         name[k] = 0;
     textcopy(name, workline, namesize);
+    state.mark[state.count] = markfile;
     state.listdir[state.count] = (uint8_t)(state.listdircount - 1);
     state.count++;
     return 1;
 }
 
-/* The table from the list file named by listpath. Reading stops at the
- * 300th name or at the first line that cannot be taken whole; a list that
- * held more than was read is marked cut, so that it is never written back
- * without the rest. A file that cannot be opened changes nothing. */
+/* The table from the list file named by listpath. Reading stops at a name
+ * after the 300th or at the first line that cannot be taken whole; a list
+ * that held more than was read is marked cut, so that it is never written
+ * back without the rest. Directory lines after the 300th name are still
+ * read: with no names under them a save loses nothing. A file that cannot
+ * be opened changes nothing. */
 void loadlist(void)
 {
     textfile *f = textopen(state.listpath, "rt");
@@ -92,17 +102,13 @@ void loadlist(void)
     state.listcut = 0;
     list_line l;
     while (listread(f, &l)) {
-        if (state.count == maxentries || !listtake(&l)) {
+        if ((state.count == maxentries && !listisdir(&l)) || !listtake(&l)) {
             state.listcut = 1;
             break;
         }
     }
     textclose(f);
-    for (int i = 0; i < maxentries; i++)
-        state.mark[i] = 0;
-    setcursor(0);
-    mousemoveto(0, 0);
-    state.mouseentry = 0;
+    tablefresh();
 }
 
 /* One line of the list with its newline; 1 when all of it was accepted. */
@@ -129,9 +135,9 @@ static int listwrite(textfile *f)
     return ok;
 }
 
-/* The scratch name beside the list: its base name with the extension $$$.
- * The list's own extension is at least as long, so the name always fits. */
-static void listtempname(char *temp)
+/* A scratch name beside the list: its base name with the extension "$$"
+ * and tail. The list's own extension is at least as long, so it fits. */
+static void listtempname(char *temp, char tail)
 {
     textcopy(temp, state.listpath, listpathsize);
     int base = 0;
@@ -141,12 +147,47 @@ static void listtempname(char *temp)
     int dot = base;
     while (temp[dot] && temp[dot] != '.')
         dot++;
+    const char ext[] = {'.', '$', '$', tail, 0};
     temp[dot] = 0;
-    textappend(temp, tempext, listpathsize);
+    textappend(temp, ext, listpathsize);
 }
 
-/* A list that is there but refuses writing (a read-only file) ends the
- * program, as a list that cannot be opened for writing does. */
+/* A new file beside the list to write the list into, its name in temp. It
+ * is made only under a name that no file has, so no file of the user's is
+ * ever emptied or written through; null when no such name can be made. */
+static textfile *listscratch(char *temp)
+{
+    for (const char *tail = scratchtails; *tail; tail++) {
+        listtempname(temp, *tail);
+        textfile *f = textopen(temp, "wtx");
+        if (f)
+            return f;
+    }
+    return nullptr;
+}
+
+/* The list cannot be written: the user's screen back, the message, and
+ * the end of the program, with the old list as it was wherever it could
+ * be kept. The message names the list; its name comes partly from a list
+ * file, so a control byte in it shows as "?" and never steers the
+ * terminal. */
+[[noreturn]] static void listfailed(void)
+{
+    concursor(1);
+    conmode(state.videomode);
+    textcopy(workline, unwrittenmessage, worksize);
+    int n = textlength(workline);
+    textappend(workline, state.listpath, worksize);
+    for (; workline[n]; n++)
+        if ((uint8_t)workline[n] < ' ' || workline[n] == 0x7F)
+            workline[n] = '?';
+    textappend(workline, "\n", worksize);
+    stdprint(workline);
+    endprogram(statusunwritable);
+}
+
+/* A list that is there but refuses writing (a read-only file) cannot be
+ * saved, though a rename could still put a new file in its place. */
 static void listcheckwritable(void)
 {
     int h = dosopen(state.listpath, openwrite);
@@ -157,29 +198,43 @@ static void listcheckwritable(void)
     h = dosopen(state.listpath, openread);
     if (h >= 0) {
         dosclose(h);
-        endprogram(unwritablestatus);
+        listfailed();
     }
 }
 
+/* The list written whole to f, which is then closed; 1 when all of it
+ * went out. */
+static int listwritten(textfile *f)
+{
+    int ok = listwrite(f);
+    return textclose(f) == 0 && ok;
+}
+
 /* Insert: the list written back to listpath. The new text goes to a
- * scratch file that replaces the list only once all of it is written, so a
- * full disk or any other error leaves the old list whole; the scratch file
- * is then removed without a word. */
+ * scratch file that replaces the list only once all of it is written, so
+ * a full disk leaves the old list whole. Where no scratch file can be made
+ * (a directory closed to writing) or it cannot take the list's place (a
+ * list with other names, another owner, or behind a link to another file
+ * system), the list is emptied and written in place, which keeps its
+ * owner, mode and names. */
 void savelist(void)
 {
     if (state.listmode == 0 || state.listcut || state.listdircount == 0)
         return;
     listcheckwritable();
     char temp[listpathsize];
-    listtempname(temp);
-    textfile *f = textopen(temp, "wt");
-    if (!f)
-        endprogram(unwritablestatus);
-    int ok = listwrite(f);
-    if (textclose(f) < 0)
-        ok = 0;
-    if (!ok || dosrename(temp, state.listpath) != 0)
+    textfile *f = listscratch(temp);
+    if (f) {
+        int ok = listwritten(f);
+        if (ok && dosrename(temp, state.listpath) == 0)
+            return;
         dosdelete(temp);
+        if (!ok)
+            listfailed();
+    }
+    f = textopen(state.listpath, "wt");
+    if (!f || !listwritten(f))
+        listfailed();
 }
 
 /* Delete: the cursor's entry leaves the list; the last one never does. */

@@ -14,9 +14,9 @@ enum {
 void togglemark(void)
 {
     int i = cursorentry();
-    if (i < 0 || i >= state.count || state.mark[i] < 0)
+    if (i < 0 || i >= state.count || state.mark[i] == markdirectory)
         return;
-    state.mark[i] = (int16_t)(state.mark[i] ? 0 : 1);
+    state.mark[i] = (int16_t)(state.mark[i] == markmarked ? markfile : markmarked);
     drawresting();
     if (i + 1 < state.count) {
         setcursor(i + 1);
@@ -31,17 +31,17 @@ void togglemark(void)
 int picknext(void)
 {
     int j = 0;
-    while (j < state.count && state.mark[j] <= 0)
+    while (j < state.count && state.mark[j] != markmarked)
         j++;
     if (j == state.count)
         return -1;
     for (int k = j;;) {
         k = k + 1 < state.count ? k + 1 : 0;
-        if (state.mark[k] < 1)
+        if (state.mark[k] != markmarked)
             continue;
         int32_t r = randomnext();
         if ((int32_t)pickpercent * r / randomrange == 0) {
-            state.mark[k] = 0;
+            state.mark[k] = markfile;
             return k;
         }
     }

@@ -1,9 +1,9 @@
 /* Running one entry: a directory is entered, a list file opened, any other
  * file's command built from its section's template and handed on. */
 #include "core/browser.h"
-#include "core/text.h"
 #include "machine/console.h"
 #include "machine/seam.h"
+#include "machine/text.h"
 
 enum {
     namecolumn = 35,             /* where the running entry's name is shown */
@@ -12,7 +12,7 @@ enum {
 
 /* The directory an entry's full name starts with: its own list directory
  * in list mode, the directory being browsed otherwise. */
-static const char *runentrydir(int i)
+const char *runentrydir(int i)
 {
     return state.listmode == 1 ? state.listdirs[state.listdir[i]] : state.path;
 }
@@ -90,7 +90,7 @@ static int runbuild(const char *t, int i)
 void runentry(int i)
 {
     conclear();
-    if (state.mark[i] < 0) {
+    if (state.mark[i] == markdirectory) {
         enterdir(i);
         return;
     }

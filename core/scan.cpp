@@ -1,10 +1,9 @@
 /* Filling the entry table from one directory, subdirectories first, then
  * the files of each pattern; and walking down and up by the text of path. */
 #include "core/browser.h"
-#include "core/text.h"
 #include "machine/console.h"
-#include "machine/mouse.h"
 #include "machine/seam.h"
+#include "machine/text.h"
 
 enum {
     searchsize = pathsize + patternsize,     /* path + a wildcard + NUL */
@@ -77,7 +76,7 @@ static void scandirectories(void)
     while (found == 0 && state.count < maxdirs) {
         scanskipdot(&r);
         if (r.attr & attrdirectory)
-            scanappend(&r, -1);
+            scanappend(&r, markdirectory);
         found = dosfindnext(&r);
     }
 }
@@ -106,7 +105,7 @@ static void scanfiles(void)
         while (found == 0 && state.count < maxentries) {
             scanskipdot(&r);
             if (!(r.attr & attrdirectory))
-                scanappend(&r, 0);
+                scanappend(&r, markfile);
             found = dosfindnext(&r);
         }
     }
@@ -121,14 +120,10 @@ void scandir(void)
     int d = state.driveletter - 'a' + 1;
     if (d != state.curdrive && !scandrive(d))
         return;
-    for (int i = 0; i < maxentries; i++)
-        state.mark[i] = 0;
     state.count = 0;
     scandirectories();
     scanfiles();
-    setcursor(0);
-    mousemoveto(0, 0);
-    state.mouseentry = 0;
+    tablefresh();
 }
 
 /* Running a directory entry: down into it, or up for "..", then a scan of

@@ -2,13 +2,20 @@
  * pattern and the first choice. */
 #include "core/state.h"
 
-/* Every field not named starts at zero, which is the point. */
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+/* Zero at load like any static record, so that a DOS program does not
+ * carry the whole record in its file: the few other load values are set
+ * by a static initialiser before main. */
+browser_state state;
 
-browser_state state = {
-    .colors = {0, 2, 4, 15, 1, 15},
-    .patterncount = 1,
-    .choice = 1,
-};
+void stateload(void)
+{
+    static const int16_t colors[6] = {0, 2, 4, 15, 1, 15};
+    for (int i = 0; i < 6; i++)
+        state.colors[i] = colors[i];
+    state.patterncount = 1;
+    state.choice = 1;
+}
+
+[[maybe_unused]] static const int stateloaded = (stateload(), 1);
 
 char workline[worksize];

@@ -26,13 +26,31 @@ enum {
     extsize = 3,                 /* characters of an extension that count */
 };
 
-typedef int16_t color_set[6];    /* rest bg, rest fg, marked bg, marked fg, dir bg, dir fg */
+/* What an entry's mark says. */
+enum { markdirectory = -1, markfile = 0, markmarked = 1 };
+
+/* The slots of the six configured colours, in the file's order. */
+enum {
+    colorrestback, colorrestfore,        /* a file at rest */
+    colormarkedback, colormarkedfore,    /* a marked file, and the cursor */
+    colordirback, colordirfore,          /* a directory */
+    colorslots,
+};
+typedef int16_t color_set[colorslots];
+
+/* How the programs end, besides 0 after Escape. */
+enum {
+    statusnoconfig = 1,          /* no configuration file */
+    statusnobatch = 2,           /* temp.bat cannot be opened or written */
+    statusunwritable = 3,        /* a list cannot be written */
+    statuslongname = 5,          /* a list holds a name longer than 12 */
+};
 
 struct browser_state {
     /* the entry table: parallel fields of each entry */
     int16_t count;
     char name[maxentries][namesize];
-    int16_t mark[maxentries];            /* -1 directory, 0 file, 1 marked file */
+    int16_t mark[maxentries];            /* markdirectory, markfile, markmarked */
     uint8_t listdir[maxentries];         /* list mode: index into listdirs */
 
     /* the grid position */
@@ -68,6 +86,8 @@ struct browser_state {
 };
 
 extern browser_state state;
+/* The load values that are not zero: colours, one pattern, first choice. */
+void stateload(void);
 extern char workline[worksize];
 
 /* The cursor to entry i: column i / 50, row i mod 50. */

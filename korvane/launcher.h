@@ -13,6 +13,10 @@ struct program_traits {
 
 extern const program_traits program;
 
+/* F1's command: this verb, then the configuration file's full name. */
+inline constexpr char helpverb[] = "type ";
+enum { helpverblength = sizeof helpverb - 1 };
+
 void startup(void);
 void eventloop(void);
 void runmarked(void);

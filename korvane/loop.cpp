@@ -3,15 +3,16 @@
 #include "korvane/launcher.h"
 
 #include "core/browser.h"
-#include "core/text.h"
 #include "machine/console.h"
 #include "machine/mouse.h"
 #include "machine/seam.h"
+#include "machine/text.h"
 
 enum {
     keyenter = 13, keyspace = 32, keytab = 9, keyescape = 27, keyctrlc = 3,
     scaninsert = 82, scandelete = 83, scanleft = 75, scanup = 72,
     scanright = 77, scandown = 80, scanf1 = 59,
+    markrepeatms = 200,          /* a held right button marks one entry this often */
 };
 
 /* Drive letters and Tab fill the table by a scan; list mode ends when it did. */
@@ -31,7 +32,7 @@ static void showhelp(void)
 {
     conclear();
     dossetdrive(state.startdrive);
-    dosrun(state.helpcommand, 5, textlength(state.helpcommand + 5));
+    dosrun(state.helpcommand, helpverblength, textlength(state.helpcommand + helpverblength));
     dossetdrive(state.curdrive - 1);
     if (conreadkey() == 0)
         conreadkey();
@@ -78,9 +79,9 @@ static void pointer(void)
     if (state.count == 0)
         return;
     if (b == 2) {
-        if (state.mark[state.mouseentry] >= 0)
+        if (state.mark[state.mouseentry] != markdirectory)
             togglemark();
-        condelay(200);
+        condelay(markrepeatms);
     }
     if (b == 1)
         runmarked();
@@ -89,11 +90,11 @@ static void pointer(void)
     state.lastmousex = (int16_t)x;
     state.lastmousey = (int16_t)y;
     drawresting();
-    state.mouseentry = (int16_t)(y / 8 + (x / 100) * gridrows);
+    state.mouseentry = (int16_t)pointerentry(x, y);
     if (state.mouseentry >= state.count) {
         state.mouseentry = (int16_t)(state.count - 1);
         setcursor(state.mouseentry);
-        mousemoveto((int16_t)(state.column * 100 + 16), (int16_t)(state.row * 8));
+        pointeroncursor();
     }
     setcursor(state.mouseentry);
     drawcursor();

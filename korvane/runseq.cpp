@@ -11,7 +11,7 @@
 static void cursoronwards(void)
 {
     int k = cursorentry();
-    if (k < state.count && state.mark[k] == 0)
+    if (k < state.count && state.mark[k] == markfile)
         k++;
     if (k >= state.count)
         k = 0;
@@ -34,13 +34,14 @@ void runmarked(void)
         i = picknext();
     }
     /* Lines given to temp.bat reach the disk at the end of every sequence,
-     * so a closed terminal or a killed program loses none of them. */
-    if (state.batchfile)
-        textflush(state.batchfile);
+     * so a closed terminal or a killed program loses none of them; one the
+     * disk refused ends the program through the shutdown that says so. */
+    if (state.batchfile && textflush(state.batchfile) < 0)
+        shutdown();
     gridscreen();
     cursoronwards();
-    mouseyrange(0, 392);
-    mousemoveto((int16_t)(state.column * 100 + 16), (int16_t)(state.row * 8));
+    pointerconfine();
+    pointeroncursor();
     do
         mousestatus();
     while (mouse.buttons);

@@ -3,16 +3,25 @@
 #include "korvane/launcher.h"
 
 #include "core/browser.h"
-#include "core/text.h"
 #include "machine/console.h"
 #include "machine/mouse.h"
 #include "machine/number.h"
 #include "machine/seam.h"
+#include "machine/text.h"
 #include "machine/textfile.h"
 #include "machine/video.h"
 
 static const char batchname[] = "temp.bat";
 static const char batchmissing[] = "\nERROR: Can't open temp.bat\n";
+static const char batchunwritten[] = "\nERROR: Can't write temp.bat\n";
+
+/* A batch maker that cannot keep the user's choices says so over the
+ * user's screen and ends. */
+[[noreturn]] static void batchend(const char *message)
+{
+    stdprint(message);
+    endprogram(statusnobatch);
+}
 
 /* F1 shows the configuration file of the start directory. When the full
  * name would not fit, the relative name serves: commands run in the start
@@ -20,7 +29,7 @@ static const char batchmissing[] = "\nERROR: Can't open temp.bat\n";
 static void starthelp(void)
 {
     char *help = state.helpcommand;
-    textcopy(help, "type ", helpsize);
+    textcopy(help, helpverb, helpsize);
     if (textlength(help) + textlength(state.path) + textlength(configname) < helpsize)
         textappend(help, state.path, helpsize);
     textappend(help, configname, helpsize);
@@ -44,7 +53,7 @@ void startup(void)
     startpath();
     starthelp();
     mouseinit();
-    getvideomode();
+    state.videomode = (uint16_t)getvideomode();
     loadconfig();
     scandir();
     gridscreen();
@@ -58,23 +67,24 @@ void startup(void)
              * and a batch maker that keeps nothing would only waste the
              * user's choices: put the screen back and say why. */
             shutdown();
-            stdprint(batchmissing);
-            endprogram(2);
+            batchend(batchmissing);
         }
     }
 }
 
-/* Puts drive, screen and mouse back as the program found them. */
+/* Puts drive, screen and mouse back as the program found them. A temp.bat
+ * that lost a line then ends the program with its message: this is also
+ * how a write that failed during the run ends it. */
 void shutdown(void)
 {
     dossetdrive(state.startdrive);
-    if (state.batchfile) {
-        textclose(state.batchfile);
-        state.batchfile = nullptr;
-    }
+    int lost = state.batchfile && textclose(state.batchfile) < 0;
+    state.batchfile = nullptr;
     concursor(1);
     conmode(state.videomode);
     mousedone();
+    if (lost)
+        batchend(batchunwritten);
 }
 
 int main(void)

@@ -5,6 +5,7 @@
 #include <stdarg.h>
 
 #include "machine/seam.h"
+#include "machine/text.h"
 
 enum {
     concolumns = 80,
@@ -256,8 +257,5 @@ int conreadkey(void)
  * the grid screen by teletype or on the user's terminal. */
 void stdprint(const char *s)
 {
-    uint16_t n = 0;
-    while (s[n])
-        n++;
-    doswrite(1, s, n);
+    doswrite(1, s, (uint16_t)textlength(s));
 }

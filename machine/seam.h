@@ -68,15 +68,20 @@ enum { attrreadonly = 0x01, attrhidden = 0x02, attrsystem = 0x04,
 int dosfindfirst(const char *pattern, findrec *r, int attrmask);
 int dosfindnext(findrec *r);
 
-/* Handles (0 in, 1 out, 2 error are open). Each returns -1 on failure. */
-enum { openread = 0, openwrite = 1, openreadwrite = 2 };
+/* Handles (0 in, 1 out, 2 error are open). Each returns -1 on failure.
+ * openappend: read and write, each write at the end (on DOS, access 2;
+ * the stream seeks to the end before every write). */
+enum { openread = 0, openwrite = 1, openreadwrite = 2, openappend = 3 };
 int dosopen(const char *name, int mode);
 int doscreate(const char *name);                 /* create or empty */
+int doscreatenew(const char *name);              /* create; -1 if it exists (5Bh) */
 int dosread(int handle, void *buf, uint16_t n);  /* bytes read, 0 at end */
 int doswrite(int handle, const void *buf, uint16_t n);
 int32_t dosseekend(int handle);                  /* to the end; new offset */
 int dosclose(int handle);
-/* Rename from over to: the old file to is replaced whole or not at all. */
+/* Rename from over to: the old file to is replaced whole or not at all.
+ * -1, nothing changed, where the new file could not keep what the old one
+ * has beyond its bytes (owner, other names): the caller writes in place. */
 int dosrename(const char *from, const char *to);
 int dosdelete(const char *name);
 

@@ -2,6 +2,7 @@
  * on reading every CR is dropped and a 1Ah byte ends the file. */
 #include "machine/textfile.h"
 #include "machine/seam.h"
+#include "machine/text.h"
 
 static textfile streams[textstreams];
 
@@ -13,11 +14,10 @@ static textfile *freestream(void)
     return nullptr;
 }
 
-static int sameword(const char *a, const char *b)
+/* 1 when mode is exactly the text m. */
+static int ismode(const char *mode, const char *m)
 {
-    while (*a && *a == *b)
-        a++, b++;
-    return *a == *b;
+    return textsamestart(mode, m, textlength(m) + 1);
 }
 
 textfile *textopen(const char *name, const char *mode)
@@ -27,25 +27,33 @@ textfile *textopen(const char *name, const char *mode)
         return nullptr;
     int h = -1;
     int writing = 1;
-    if (sameword(mode, "rt")) {
+    int appending = 0;
+    if (ismode(mode, "rt")) {
         h = dosopen(name, openread);
         writing = 0;
-    } else if (sameword(mode, "wt")) {
+    } else if (ismode(mode, "wt")) {
         h = doscreate(name);
-    } else if (sameword(mode, "a+t")) {
-        h = dosopen(name, openreadwrite);
-        if (h < 0)
-            h = doscreate(name);
-        if (h >= 0 && dosseekend(h) < 0) {
-            dosclose(h);
-            h = -1;
+    } else if (ismode(mode, "wtx")) {
+        h = doscreatenew(name);
+    } else if (ismode(mode, "a+t")) {
+        /* A missing file is made empty, but never emptied should another
+         * program make it in between. */
+        h = dosopen(name, openappend);
+        if (h < 0) {
+            int made = doscreatenew(name);
+            if (made >= 0)
+                dosclose(made);
+            h = dosopen(name, openappend);
         }
+        appending = 1;
     }
     if (h < 0)
         return nullptr;
     f->open = 1;
     f->handle = (int16_t)h;
     f->writing = (uint8_t)writing;
+    f->appending = (uint8_t)appending;
+    f->failed = 0;
     f->ended = 0;
     f->pos = f->len = 0;
     return f;
@@ -95,45 +103,47 @@ char *textgets(char *s, int n, textfile *f)
     return s;
 }
 
+/* The buffer out to the file; an appending stream goes to the end of the
+ * file as it is now, which other programs may have made longer. */
 int textflush(textfile *f)
 {
-    if (!f || !f->writing || f->len == 0)
-        return 0;
-    int n = doswrite(f->handle, f->buf, f->len);
-    int ok = n == f->len;
-    f->len = 0;
-    return ok ? 0 : -1;
+    if (!f || !f->writing)
+        return -1;
+    if (f->len > 0) {
+        if ((f->appending && dosseekend(f->handle) < 0) ||
+            doswrite(f->handle, f->buf, f->len) != f->len)
+            f->failed = 1;
+        f->len = 0;
+    }
+    return f->failed ? -1 : 0;
 }
 
-/* Queues one byte, writing the buffer out when it is full; a failed write
- * is reported and its bytes dropped, never kept to overflow the buffer. */
-static int putbyte(textfile *f, char c)
+/* Queues one byte, writing the buffer out when it is full; the bytes of a
+ * failed write are dropped, never kept to overflow the buffer. */
+static void putbyte(textfile *f, char c)
 {
-    int result = f->len < textbufsize ? 0 : textflush(f);
-    if (f->len < textbufsize)
-        f->buf[f->len++] = c;
-    return result;
+    if (f->len == textbufsize)
+        textflush(f);
+    f->buf[f->len++] = c;
 }
 
 int textputs(const char *s, textfile *f)
 {
     if (!f || !f->writing)
         return -1;
-    int result = 0;
     for (; *s; s++) {
-        if (*s == '\n' && putbyte(f, '\r') < 0)
-            result = -1;
-        if (putbyte(f, *s) < 0)
-            result = -1;
+        if (*s == '\n')
+            putbyte(f, '\r');
+        putbyte(f, *s);
     }
-    return result;
+    return f->failed ? -1 : 0;
 }
 
 int textclose(textfile *f)
 {
     if (!f || !f->open)
         return -1;
-    int result = textflush(f);
+    int result = f->writing ? textflush(f) : 0;
     if (dosclose(f->handle) < 0)
         result = -1;
     f->open = 0;

@@ -2,16 +2,14 @@
  * as long as the process: each call leaves behind what it does not set. */
 #include "machine/video.h"
 
-#include "core/state.h"
-
 regpack videoregs;
 
 /* Only AH is set: AL and the other registers keep what the last call left. */
-void getvideomode(void)
+int getvideomode(void)
 {
     videoregs.ax = (uint16_t)(0x0F00 | (videoregs.ax & 0xFF));
     intr(0x10, &videoregs);
-    state.videomode = videoregs.ax & 0xFF;
+    return videoregs.ax & 0xFF;
 }
 
 /* Block 0, 8 lines a glyph, all 256 codes from 0. The grid mode's own 8x8

@@ -6,8 +6,8 @@
 #include <stdint.h>
 #include "machine/seam.h"
 
-/* AH=0Fh; stores AL, the current BIOS video mode, in state.videomode. */
-void getvideomode(void);
+/* AH=0Fh: AL, the current BIOS video mode. */
+int getvideomode(void);
 /* AX=1110h, BL=0, BH=8, CX=256, DX=0, ES:BP = table of 2048 bytes. */
 void loadfont(farptr table);
 

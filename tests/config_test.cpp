@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fcntl.h>
 #include <map>
 #include <string>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -136,22 +134,25 @@ uint8_t clearattribute()
     return (uint8_t)(vga.cells[0] >> 8);
 }
 
-/* The child's side of the missing file: standard output into a file. */
-std::string missingout;
-
-void loadwithoutfile()
+/* Without the file the program ends, so the reader runs in a child. */
+void expectmissing()
 {
-    int fd = open(missingout.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(fd, 1);
-    loadconfig();
+    std::string out;
+    EXPECT_EQ(exitstatusof([] { loadconfig(); }, &out), 1);
+    EXPECT_EQ(out, "\nERROR: Can't find KORVANE.INI\n");
 }
 
-/* Without the file the program ends, so the reader runs in a child. */
-void expectmissing(const scratchdir &dir)
+/* The child's output holds the message alone, also when output of the
+ * test itself still waited in the buffer when the child was made (as it
+ * does when the test's output goes to a file). */
+TEST(Config, TheMissingFileMessageStandsAlone)
 {
-    missingout = dir.host("out.txt");
-    EXPECT_EQ(exitstatusof(loadwithoutfile), 1);
-    EXPECT_EQ(dir.read("out.txt"), "\nERROR: Can't find KORVANE.INI\n");
+    scratchdir dir;
+    resetstate();
+    mapdrives("c=" + dir.path, dir.path);
+    printf("output not yet flushed ");
+    expectmissing();
+    printf("\n");
 }
 
 TEST(Config, ReadsEachKindOfFile)
@@ -164,7 +165,7 @@ TEST(Config, ReadsEachKindOfFile)
         resetstate();
         mapdrives("c=" + dir.path, dir.path);
         if (c.nofile) {
-            expectmissing(dir);
+            expectmissing();
             continue;
         }
         adapterpoweron();

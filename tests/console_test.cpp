@@ -7,7 +7,6 @@
 #include <string>
 #include <unistd.h>
 
-#include "core/state.h"
 #include "machine/console.h"
 #include "machine/host/pc.h"
 #include "tests/support/screen.h"
@@ -105,10 +104,12 @@ TEST_F(Console, ControlBytesMoveTheCursor)
     EXPECT_EQ(cell(1, 7) & 0xFF, 'k');
 }
 
-TEST_F(Console, BellDrawsNothingAndLeavesTheCursor)
+TEST_F(Console, BellRingsAndLeavesCellAndCursor)
 {
     congoto(4, 4);
-    conprint("\a");
+    uint32_t bells = vga.bells;
+    conprint("\a\a");
+    EXPECT_EQ(vga.bells, bells + 2);
     EXPECT_EQ(cell(4, 4), 0x0720);
     EXPECT_EQ(cursor(), std::make_pair(4, 4));
 }
@@ -250,8 +251,7 @@ TEST_F(Console, GridModeFromModeThreeShowsFiftyRows)
     EXPECT_EQ(peekbyte(0x40, 0x84), 49);
     EXPECT_EQ(vga.modesets, sets);           /* no mode reset on the way in */
     EXPECT_EQ(text(3, 3, 4), "kept");
-    getvideomode();
-    EXPECT_EQ(state.videomode, 3);
+    EXPECT_EQ(getvideomode(), 3);
 
     congoto(1, 50);
     EXPECT_EQ(cursor(), std::make_pair(1, 50));
@@ -317,8 +317,7 @@ TEST_F(Console, GridModeOnAnOlderAdapterChangesNothing)
 TEST_F(Console, OtherModeIsSetThroughTheBios)
 {
     conmode(7);
-    getvideomode();
-    EXPECT_EQ(state.videomode, 7);
+    EXPECT_EQ(getvideomode(), 7);
     EXPECT_EQ(conrows(), 25);
 }
 
@@ -342,8 +341,7 @@ TEST_F(Console, VideoRegistersKeepWhatNoCallSets)
     videoregs.di = 0x2222;
     videoregs.ds = 0x3333;
     loadfont(t);
-    getvideomode();
-    EXPECT_EQ(state.videomode, 3);
+    EXPECT_EQ(getvideomode(), 3);
     EXPECT_EQ(videoregs.si, 0x1111);
     EXPECT_EQ(videoregs.di, 0x2222);
     EXPECT_EQ(videoregs.ds, 0x3333);

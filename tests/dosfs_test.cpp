@@ -593,6 +593,29 @@ TEST(DosfsHandles, OpenCreateReadWriteSeek)
     }
 }
 
+/* Create-new makes a fresh file and refuses every name already there,
+ * whatever it is, leaving it untouched. */
+TEST(DosfsHandles, CreateNewMakesOnlyFreshFiles)
+{
+    scratchdir s;
+    s.write("old.txt", "kept");
+    s.write("target", "kept");
+    ASSERT_EQ(symlink("target", s.host("link.txt").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", s.host("dangle.txt").c_str()), 0);
+    s.mkdir("dir");
+    mapdrives("c=" + s.path, s.path);
+    for (const char *taken : {"OLD.TXT", "old.txt", "LINK.TXT", "DANGLE.TXT", "DIR"})
+        EXPECT_EQ(doscreatenew(taken), -1) << taken;
+    EXPECT_EQ(s.read("old.txt"), "kept");
+    EXPECT_EQ(s.read("target"), "kept");
+    EXPECT_NE(access(s.host("nowhere").c_str(), F_OK), 0);
+    int h = doscreatenew("NEW.TXT");
+    ASSERT_GE(h, 5);
+    EXPECT_EQ(doswrite(h, "x", 1), 1);
+    EXPECT_EQ(dosclose(h), 0);
+    EXPECT_EQ(s.read("NEW.TXT"), "x");
+}
+
 TEST(DosfsHandles, TableFillsAndEmpties)
 {
     scratchdir s;

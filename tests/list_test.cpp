@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <sys/resource.h>
@@ -15,6 +17,8 @@
 #include <vector>
 
 #include "core/browser.h"
+#include "machine/host/pc.h"
+#include "machine/mouse.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -145,8 +149,10 @@ std::vector<readcase> readcases()
          "C:\\A\\\r\n\0\r\nW.EXE\r\n"s, {}, 1, 1},
         {"exactly 300 names", "C:\\A\\\r\n" + names(300), first300, 1, 0},
         {"a 301st name is not read", "C:\\A\\\r\n" + names(301), first300, 1, 1},
-        {"a directory after the 300th name is not read",
-         "C:\\A\\\r\n" + names(300) + "D:\\B\\\r\n", first300, 1, 1},
+        {"a directory after the 300th name is read, the list whole",
+         "C:\\A\\\r\n" + names(300) + "D:\\B\\\r\n", first300, 2, 0},
+        {"a name under a directory after the 300th is not read",
+         "C:\\A\\\r\n" + names(300) + "D:\\B\\\r\nX.EXE\r\n", first300, 2, 1},
     };
 }
 
@@ -176,6 +182,26 @@ TEST_P(ListRead, TakesWhatTheFileHolds)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ListRead, ::testing::ValuesIn(readcases()),
                          [](const auto &info) { return std::to_string(info.index); });
+
+/* A list opened puts the cursor, the pointer and the entry under it on
+ * the first entry. */
+TEST_F(List, PutsCursorAndPointerOnTheFirstEntry)
+{
+    mousedriverattach(1);
+    ASSERT_NE(mousereset(), 0);
+    state.column = 3;
+    state.row = 7;
+    state.mouseentry = 157;
+    mousemoveto(320, 200);
+
+    open("L.-O-", "C:\\A\\\r\nX.EXE\r\nY.EXE\r\n");
+
+    EXPECT_EQ(cursorentry(), 0);
+    EXPECT_EQ(state.mouseentry, 0);
+    mousestatus();
+    EXPECT_EQ(mouse.x, 0);
+    EXPECT_EQ(mouse.y, 0);
+}
 
 /* A list that cannot be opened leaves the browser as it was, but listpath
  * keeps the name the caller gave. */
@@ -227,6 +253,41 @@ TEST_F(List, InsertWritesTheListBackWhole)
     fs::remove(c.host("FAVS.-O-"));
     savelist();
     EXPECT_EQ(c.read("FAVS.-O-"), text) << "a list gone from the disk is made again";
+}
+
+/* The scratch file of a save is made only under a name no file has: a
+ * user's own file of the scratch name, or a link of that name to a file
+ * outside every drive, is left as it was. */
+TEST_F(List, InsertNeverTouchesAFileOfTheScratchName)
+{
+    scratchdir outside;
+    outside.write("target", "outside");
+    struct {
+        const char *what;
+        const char *list;
+        const char *other;
+        bool link;
+    } cases[] = {
+        {"a file of the user's", "L.-O-", "L.$$$", false},
+        {"a link out of the drive", "BIG.-O-", "BIG.$$$", true},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        if (k.link)
+            fs::create_symlink(outside.host("target"), c.host(k.other));
+        else
+            c.write(k.other, "mine");
+        open(k.list, "C:\\A\\\r\nX.EXE\r\nY.EXE\r\n");
+        ASSERT_EQ(state.count, 2);
+        deleteentry();
+        savelist();
+        EXPECT_EQ(c.read(k.list), "C:\\A\\\r\nY.EXE\r\n");
+        EXPECT_FALSE(fs::is_symlink(c.host(k.list)));
+        EXPECT_EQ(fs::is_symlink(c.host(k.other)), k.link);
+        EXPECT_EQ(c.read(k.other), k.link ? "outside" : "mine");
+        EXPECT_EQ(outside.read("target"), "outside");
+        EXPECT_EQ(files().size(), k.link ? 4u : 2u);
+    }
 }
 
 struct savecase {
@@ -315,6 +376,17 @@ TEST_F(List, DeleteLeavesTheLastEntryAndTheDirectoryGrid)
     EXPECT_STREQ(state.name[0], "A");
 }
 
+/* Exactly 300 names and a directory line with none under it is a whole
+ * list: Insert writes it back, the empty directory left out as always. */
+TEST_F(List, InsertWritesBackThreeHundredNamesAndAnEmptyDirectory)
+{
+    open("L.-O-", "C:\\A\\\r\n" + names(300) + "D:\\B\\\r\n");
+    setcursor(0);
+    deleteentry();
+    savelist();
+    EXPECT_EQ(c.read("L.-O-"), "C:\\A\\\r\n" + names(300).substr(strlen("N0.EXE\r\n")));
+}
+
 /* Outside list mode, and for a list read only in part, Insert writes and
  * creates nothing: the rest of the file would be lost. */
 TEST_F(List, InsertWritesNothingForAListNotReadWhole)
@@ -349,83 +421,215 @@ TEST_F(List, InsertWritesNothingForAListNotReadWhole)
     EXPECT_EQ(files(), std::vector<std::string>{"L.-O-"});
 }
 
-/* A list that cannot be written ends the program with status 3 and stays
- * as it was, with no scratch file beside it. */
+/* Saves as the user nobody, in a child: its status and what it printed. */
+int savedasuser(std::string *out)
+{
+    return exitstatusof(
+        [] {
+            asuser();
+            savelist();
+        },
+        out);
+}
+
+/* The list of a test of saving: two names, the first deleted. */
+const std::string twonames = "C:\\A\\\r\nX.EXE\r\nY.EXE\r\n";
+const std::string onename = "C:\\A\\\r\nY.EXE\r\n";
+
+/* A list that a plain write could not write ends the program with status
+ * 3 and its message, and stays as it was, with no scratch file beside it. */
 TEST_F(List, AListThatCannotBeWrittenEndsTheProgram)
 {
-    const std::string text = "C:\\A\\\r\nX.EXE\r\nY.EXE\r\n";
     struct {
         const char *what;
-        const char *dir;
         const char *listpath;
         fs::perms dirmode, filemode;
     } cases[] = {
-        {"a read-only directory", "RO", "c:\\RO\\L.-O-", fs::perms(0555), fs::perms(0644)},
-        {"a read-only file", "RW", "c:\\RW\\L.-O-", fs::perms(0777), fs::perms(0444)},
-        {"a directory that is not there", "RW", "c:\\GONE\\L.-O-", fs::perms(0755),
-         fs::perms(0644)},
+        {"a read-only list", "c:\\D\\L.-O-", fs::perms(0777), fs::perms(0444)},
+        {"another user's list", "c:\\D\\L.-O-", fs::perms(0777), fs::perms(0644)},
+        {"a closed directory and a read-only list", "c:\\D\\L.-O-", fs::perms(0555),
+         fs::perms(0444)},
+        {"a directory that is not there", "c:\\GONE\\L.-O-", fs::perms(0777), fs::perms(0666)},
+        {"a name with control bytes", "c:\\G\x1b[2J\x7f\\L.-O-", fs::perms(0777),
+         fs::perms(0666)},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.what);
-        c.mkdir(k.dir);
-        open(std::string(k.dir) + "/L.-O-", text);
+        c.mkdir("D");
+        open("D/L.-O-", twonames);
         ASSERT_EQ(state.count, 2);
-        setcursor(0);
         deleteentry();
         strcpy(state.listpath, k.listpath);
-        fs::permissions(c.host(std::string(k.dir) + "/L.-O-"), k.filemode);
-        fs::permissions(c.host(k.dir), k.dirmode);
-        EXPECT_EQ(exitstatusof([] {
-                      asuser();
-                      savelist();
-                  }),
-                  3);
-        EXPECT_EQ(c.read(std::string(k.dir) + "/L.-O-"), text);
-        EXPECT_EQ(files(k.dir), std::vector<std::string>{"L.-O-"});
-        fs::permissions(c.host(k.dir), fs::perms(0755));
+        fs::permissions(c.host("D/L.-O-"), k.filemode);
+        fs::permissions(c.host("D"), k.dirmode);
+        std::string out;
+        EXPECT_EQ(savedasuser(&out), 3);
+        std::string shown = k.listpath;
+        for (char &ch : shown)
+            if ((unsigned char)ch < 32 || ch == 127)
+                ch = '?';
+        EXPECT_EQ(out, "\nERROR: Can't write " + shown + "\n") << "never a control byte";
+        EXPECT_EQ(c.read("D/L.-O-"), twonames);
+        EXPECT_EQ(files("D"), std::vector<std::string>{"L.-O-"});
+        fs::permissions(c.host("D"), fs::perms(0755));
+    }
+}
+
+/* Where no scratch file can be made, a list that a plain write can write
+ * is written in place: in a directory closed to the user, or beside files
+ * that hold every scratch name. */
+TEST_F(List, AWritableListIsSavedWhereNoScratchFileCanBeMade)
+{
+    const char tails[] = "$0123456789";
+    struct {
+        const char *what;
+        fs::perms dirmode;
+        bool taken;
+    } cases[] = {
+        {"a closed directory", fs::perms(0555), false},
+        {"every scratch name taken", fs::perms(0777), true},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        scratchdir d;
+        mapdrives("c=" + d.path, d.path);
+        fs::permissions(d.path, fs::perms(0755));
+        d.write("L.-O-", twonames);
+        fs::permissions(d.host("L.-O-"), fs::perms(0666));
+        if (k.taken)
+            for (const char *t = tails; *t; t++)
+                d.write("L.$$"s + *t, "mine");
+        fs::permissions(d.path, k.dirmode);
+        strcpy(state.listpath, "c:\\L.-O-");
+        loadlist();
+        ASSERT_EQ(state.count, 2);
+        deleteentry();
+        EXPECT_EQ(savedasuser(nullptr), 0);
+        EXPECT_EQ(d.read("L.-O-"), onename);
+        EXPECT_EQ(fs::status(d.host("L.-O-")).permissions(), fs::perms(0666));
+        size_t n = 0;
+        for (const auto &e : fs::directory_iterator(d.path)) {
+            n++;
+            if (e.path().filename() != "L.-O-")
+                EXPECT_EQ(d.read(e.path().filename()), "mine") << e.path();
+        }
+        EXPECT_EQ(n, k.taken ? 12u : 1u);
     }
 }
 
 /* A write that fails half-way (here the file-size limit, as a full disk
- * would) leaves the old list whole and removes the scratch file. */
+ * would) leaves the old list whole, removes the scratch file, and ends the
+ * program with status 3 and its message. */
 TEST_F(List, AFailedWriteLeavesTheListAsItWas)
 {
     const std::string text = "C:\\A\\\r\n" + names(40);
     open("L.-O-", text);
     setcursor(0);
     deleteentry();
-    EXPECT_EQ(exitstatusof([] {
-                  signal(SIGXFSZ, SIG_IGN);
-                  rlimit small = {64, 64};
-                  setrlimit(RLIMIT_FSIZE, &small);
-                  savelist();
-              }),
-              0);
+    std::string out;
+    EXPECT_EQ(exitstatusof(
+                  [] {
+                      signal(SIGXFSZ, SIG_IGN);
+                      rlimit small = {64, 64};
+                      setrlimit(RLIMIT_FSIZE, &small);
+                      savelist();
+                  },
+                  &out),
+              3);
+    EXPECT_EQ(out, "\nERROR: Can't write c:\\L.-O-\n");
     EXPECT_EQ(c.read("L.-O-"), text);
     EXPECT_EQ(files(), std::vector<std::string>{"L.-O-"});
 }
 
-/* The new list takes the old one's permission bits, and a list that is a
- * symbolic link stays one: its target gets the new text. */
-TEST_F(List, InsertKeepsTheModeAndFollowsALink)
-{
-    open("L.-O-", "C:\\A\\\r\nX.EXE\r\nY.EXE\r\n");
-    fs::permissions(c.host("L.-O-"), fs::perms(0640));
-    setcursor(0);
-    deleteentry();
-    savelist();
-    EXPECT_EQ(c.read("L.-O-"), "C:\\A\\\r\nY.EXE\r\n");
-    EXPECT_EQ(fs::status(c.host("L.-O-")).permissions(), fs::perms(0640));
+/* The identity of a host file: which file it is, its owner and its names. */
+struct identity {
+    ino_t inode;
+    uid_t uid;
+    gid_t gid;
+    nlink_t links;
+    mode_t mode;
+};
 
-    c.write("store/target.lst", "C:\\B\\\r\nP.EXE\r\nQ.EXE\r\n");
-    fs::create_symlink("store/target.lst", c.host("LINK.-O-"));
-    openonly("LINK.-O-");
-    ASSERT_EQ(state.count, 2);
-    deleteentry();
-    savelist();
-    EXPECT_TRUE(fs::is_symlink(c.host("LINK.-O-")));
-    EXPECT_EQ(c.read("store/target.lst"), "C:\\B\\\r\nQ.EXE\r\n");
-    EXPECT_EQ(files("store"), std::vector<std::string>{"target.lst"});
+identity identityof(const std::string &host)
+{
+    struct stat st;
+    EXPECT_EQ(stat(host.c_str(), &st), 0) << host;
+    return {st.st_ino, st.st_uid, st.st_gid, st.st_nlink, st.st_mode & 07777};
+}
+
+/* What a plain write keeps, a save keeps: the mode; the owner of a list
+ * that is another user's; every name of a list with several. */
+TEST_F(List, InsertKeepsTheModeTheOwnerAndTheNames)
+{
+    struct {
+        const char *what;
+        void (*prepare)(const std::string &host);
+        bool samefile;           /* written in place: the same file stays */
+    } cases[] = {
+        {"a mode of its own", [](const std::string &h) { fs::permissions(h, fs::perms(0640)); },
+         false},
+        {"another user's list", [](const std::string &h) { ASSERT_EQ(chown(h.c_str(), 65534, 65534), 0); },
+         true},
+        {"a second name", [](const std::string &h) { fs::create_hard_link(h, h + ".second"); },
+         true},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        scratchdir d;
+        mapdrives("c=" + d.path, d.path);
+        d.write("L.-O-", twonames);
+        k.prepare(d.host("L.-O-"));
+        identity before = identityof(d.host("L.-O-"));
+        strcpy(state.listpath, "c:\\L.-O-");
+        loadlist();
+        deleteentry();
+        savelist();
+        EXPECT_EQ(d.read("L.-O-"), onename);
+        identity after = identityof(d.host("L.-O-"));
+        EXPECT_EQ(after.inode == before.inode, k.samefile);
+        EXPECT_EQ(after.uid, before.uid);
+        EXPECT_EQ(after.gid, before.gid);
+        EXPECT_EQ(after.links, before.links);
+        EXPECT_EQ(after.mode, before.mode);
+        if (before.links > 1)
+            EXPECT_EQ(d.read("L.-O-.second"), onename);
+    }
+}
+
+/* A list that is a symbolic link stays one and its target gets the new
+ * text, on this file system or another (where no rename can reach). */
+TEST_F(List, InsertFollowsALink)
+{
+    char shm[] = "/dev/shm/korvane-test-XXXXXX";
+    bool othersystem = mkdtemp(shm) != nullptr;
+    struct {
+        const char *what;
+        std::string target;
+    } cases[] = {
+        {"this file system", c.host("store/target.lst")},
+        {"another file system", std::string(shm) + "/target.lst"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        if (k.target.rfind("/dev/shm", 0) == 0 && !othersystem)
+            continue;
+        fs::create_directories(fs::path(k.target).parent_path());
+        std::ofstream(k.target, std::ios::binary) << twonames;
+        fs::remove(c.host("LINK.-O-"));
+        fs::create_symlink(k.target, c.host("LINK.-O-"));
+        openonly("LINK.-O-");
+        ASSERT_EQ(state.count, 2);
+        deleteentry();
+        EXPECT_EQ(exitstatusof([] { savelist(); }), 0);
+        EXPECT_TRUE(fs::is_symlink(c.host("LINK.-O-")));
+        std::ifstream in(k.target, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), onename);
+        EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(k.target).parent_path()),
+                                fs::directory_iterator()),
+                  1);
+    }
+    if (othersystem)
+        fs::remove_all(shm);
 }
 
 } // namespace

@@ -200,18 +200,25 @@ TEST_F(mousedrv, PlacesAreWholeCellsInsideTheRanges)
 }
 
 /* The pointer follows the terminal's pointer when it moves to another
- * cell; a report from the same cell (a click) leaves a place the program
- * gave it. Motion counts ratio mickeys per cell. */
+ * cell; a release or a still report from the same cell leaves a place the
+ * program gave it, a press there takes the pointer to the pressed cell.
+ * Motion counts ratio mickeys per cell. */
 TEST_F(mousedrv, ReportsMoveThePointerAndCountMickeys)
 {
     mousedriverevent(10, 10, 0);
     EXPECT_EQ((position()), (xy{80, 80}));
     int33(0x0B);
     int33(0x04, 0, 400, 16);
+    mousedriverevent(10, 10, 0);
+    EXPECT_EQ((position()), (xy{400, 16})) << "a still report leaves the program's place";
     mousedriverevent(10, 10, left);
-    EXPECT_EQ((position()), (xy{400, 16}));
+    EXPECT_EQ((position()), (xy{80, 80})) << "a press is where the user pressed";
     regs r = int33(0x05, 0);
-    EXPECT_EQ((xy{r.cx, r.dx}), (xy{400, 16})) << "pressed where the pointer stood";
+    EXPECT_EQ((xy{r.cx, r.dx}), (xy{80, 80}));
+    int33(0x04, 0, 400, 16);
+    mousedriverevent(10, 10, 0);
+    EXPECT_EQ((position()), (xy{400, 16})) << "a release leaves the program's place";
+    mousedriverevent(10, 10, left);
     mousedriverevent(13, 8, left);
     EXPECT_EQ((position()), (xy{104, 64}));
     r = int33(0x0B);
@@ -222,6 +229,20 @@ TEST_F(mousedrv, ReportsMoveThePointerAndCountMickeys)
     r = int33(0x0B);
     EXPECT_EQ((int16_t)r.cx, -2);
     EXPECT_EQ((int16_t)r.dx, 2);
+}
+
+/* A place the program gives the pointer is told to the terminal's wait
+ * until it is forgotten, whatever status reads came between. */
+TEST_F(mousedrv, APlaceGivenIsToldUntilForgotten)
+{
+    EXPECT_FALSE(mousedriverplaced(0));
+    int33(0x04, 0, 100, 100);
+    int33(0x03);
+    EXPECT_TRUE(mousedriverplaced(0));
+    EXPECT_TRUE(mousedriverplaced(1));
+    EXPECT_FALSE(mousedriverplaced(0));
+    mousedriverevent(3, 3, left);
+    EXPECT_FALSE(mousedriverplaced(0)) << "only the program's own moves";
 }
 
 /* Save and restore carry the whole driver record through ES:DX; the

@@ -1,7 +1,10 @@
 /* The terminal on a real pseudo-terminal: what it writes, read back through
  * a small model of the terminal, and what it does with keys, reports, signals. */
+#include "core/browser.h"
 #include "machine/host/pc.h"
 #include "machine/host/term.h"
+#include "tests/support/ptyterm.h"
+#include "tests/support/screen.h"
 
 #include <gtest/gtest.h>
 
@@ -25,353 +28,6 @@
 #include <vector>
 
 namespace {
-
-/* One cell of the modelled terminal; colours -1 are the terminal's default. */
-struct cell {
-    std::string ch = " ";
-    int fg = -1, bg = -1;
-    bool bold = false, blink = false;
-};
-
-/* Enough of an xterm to follow what ncurses sends: cursor motion, erasing,
- * repeats, colours and attributes, the alternate screen. */
-struct termmodel {
-    int rows, cols;
-    std::vector<std::vector<cell>> grid, saved;
-    int r = 0, c = 0;
-    int top = 0, bottom;                 /* the scrolling region */
-    bool wrapnext = false, alternate = false;
-    cell pen;
-    std::string last = " ";
-
-    termmodel(int rows_, int cols_) : rows(rows_), cols(cols_), bottom(rows_ - 1) { clear(); }
-
-    void clear() { grid.assign(rows, std::vector<cell>(cols)); }
-
-    void resize(int rows_, int cols_)
-    {
-        rows = rows_;
-        cols = cols_;
-        top = 0;
-        bottom = rows - 1;
-        grid.resize(rows);
-        for (auto &row : grid)
-            row.resize(cols);
-        r = std::min(r, rows - 1);
-        c = std::min(c, cols - 1);
-    }
-
-    cell blank() const
-    {
-        cell b;
-        b.bg = pen.bg;
-        return b;
-    }
-
-    void clamp()
-    {
-        r = std::max(0, std::min(r, rows - 1));
-        c = std::max(0, std::min(c, cols - 1));
-        wrapnext = false;
-    }
-
-    void linefeed()
-    {
-        if (r + 1 < rows) {
-            r++;
-            return;
-        }
-        grid.erase(grid.begin());
-        grid.push_back(std::vector<cell>(cols));
-    }
-
-    void print(const std::string &ch)
-    {
-        if (wrapnext) {
-            c = 0;
-            linefeed();
-            wrapnext = false;
-        }
-        cell k = pen;
-        k.ch = ch;
-        grid[r][c] = k;
-        last = ch;
-        if (c == cols - 1)
-            wrapnext = true;
-        else
-            c++;
-    }
-
-    void sgr(const std::vector<int> &p)
-    {
-        if (p.empty()) {
-            pen = cell();
-            return;
-        }
-        for (size_t i = 0; i < p.size(); i++) {
-            int n = p[i];
-            if (n == 0)
-                pen = cell();
-            else if (n == 1)
-                pen.bold = true;
-            else if (n == 5)
-                pen.blink = true;
-            else if (n == 22)
-                pen.bold = false;
-            else if (n == 25)
-                pen.blink = false;
-            else if (n >= 30 && n <= 37)
-                pen.fg = n - 30;
-            else if (n == 39)
-                pen.fg = -1;
-            else if (n >= 40 && n <= 47)
-                pen.bg = n - 40;
-            else if (n == 49)
-                pen.bg = -1;
-            else if (n >= 90 && n <= 97)
-                pen.fg = n - 90 + 8;
-            else if (n >= 100 && n <= 107)
-                pen.bg = n - 100 + 8;
-            else if ((n == 38 || n == 48) && i + 2 < p.size() && p[i + 1] == 5) {
-                (n == 38 ? pen.fg : pen.bg) = p[i + 2];
-                i += 2;
-            }
-        }
-    }
-
-    /* Lines of the scrolling region up by n (down when n is negative). */
-    void scroll(int n)
-    {
-        for (; n > 0; n--) {
-            grid.erase(grid.begin() + top);
-            grid.insert(grid.begin() + bottom, std::vector<cell>(cols, blank()));
-        }
-        for (; n < 0; n++) {
-            grid.erase(grid.begin() + bottom);
-            grid.insert(grid.begin() + top, std::vector<cell>(cols, blank()));
-        }
-    }
-
-    void erase(int row, int from, int to)
-    {
-        for (int k = from; k < to && k < cols; k++)
-            grid[row][k] = blank();
-    }
-
-    void csi(const std::string &params, char final)
-    {
-        bool priv = !params.empty() && params[0] == '?';
-        std::vector<int> p;
-        std::string num;
-        for (char ch : priv ? params.substr(1) : params) {
-            if (ch == ';') {
-                p.push_back(num.empty() ? 0 : std::stoi(num));
-                num.clear();
-            } else {
-                num += ch;
-            }
-        }
-        if (!num.empty() || !p.empty())
-            p.push_back(num.empty() ? 0 : std::stoi(num));
-        int n = p.empty() || p[0] == 0 ? 1 : p[0];
-        if (priv) {
-            if ((final == 'h' || final == 'l') && !p.empty() && p[0] == 1049) {
-                bool on = final == 'h';
-                if (on != alternate) {
-                    if (on) {
-                        saved = grid;
-                        clear();
-                    } else {
-                        grid = saved;
-                    }
-                    alternate = on;
-                }
-            }
-            return;
-        }
-        switch (final) {
-        case 'H': case 'f':
-            r = (p.size() > 0 && p[0] ? p[0] : 1) - 1;
-            c = (p.size() > 1 && p[1] ? p[1] : 1) - 1;
-            clamp();
-            break;
-        case 'A': r -= n; clamp(); break;
-        case 'B': r += n; clamp(); break;
-        case 'C': c += n; clamp(); break;
-        case 'D': c -= n; clamp(); break;
-        case 'G': case '`': c = n - 1; clamp(); break;
-        case 'd': r = n - 1; clamp(); break;
-        case 'J': {
-            int mode = p.empty() ? 0 : p[0];
-            if (mode == 2 || mode == 3) {
-                for (int k = 0; k < rows; k++)
-                    erase(k, 0, cols);
-            } else if (mode == 0) {
-                erase(r, c, cols);
-                for (int k = r + 1; k < rows; k++)
-                    erase(k, 0, cols);
-            }
-            break;
-        }
-        case 'K': {
-            int mode = p.empty() ? 0 : p[0];
-            erase(r, mode == 0 ? c : 0, mode == 1 ? c + 1 : cols);
-            break;
-        }
-        case 'X': erase(r, c, c + n); break;
-        case 'b': for (int k = 0; k < n; k++) print(last); break;
-        case 'P':
-            for (int k = 0; k < n; k++) {
-                grid[r].erase(grid[r].begin() + c);
-                grid[r].push_back(blank());
-            }
-            break;
-        case '@':
-            for (int k = 0; k < n; k++) {
-                grid[r].insert(grid[r].begin() + c, blank());
-                grid[r].pop_back();
-            }
-            break;
-        case 'm': sgr(p); break;
-        case 'r':
-            top = p.size() > 0 && p[0] ? p[0] - 1 : 0;
-            bottom = p.size() > 1 && p[1] ? p[1] - 1 : rows - 1;
-            r = c = 0;
-            wrapnext = false;
-            break;
-        case 'S': scroll(n); break;
-        case 'T': scroll(-n); break;
-        default: break;          /* modes, scroll regions, reports */
-        }
-    }
-
-    void feed(const std::string &s)
-    {
-        for (size_t i = 0; i < s.size();) {
-            unsigned char b = s[i];
-            if (b == 0x1b && i + 1 < s.size()) {
-                char k = s[i + 1];
-                if (k == '[') {
-                    size_t j = i + 2;
-                    while (j < s.size() && (unsigned char)s[j] >= 0x20 && (unsigned char)s[j] <= 0x3f)
-                        j++;
-                    if (j < s.size())
-                        csi(s.substr(i + 2, j - i - 2), s[j]);
-                    i = j + 1;
-                } else if (k == ']') {
-                    size_t j = s.find('\a', i);
-                    i = j == std::string::npos ? s.size() : j + 1;
-                } else if (k == '(' || k == ')') {
-                    i += 3;
-                } else if (k == 'M') {
-                    if (r > 0)
-                        r--;
-                    i += 2;
-                } else {
-                    i += 2;
-                }
-            } else if (b == '\r') {
-                c = 0;
-                wrapnext = false;
-                i++;
-            } else if (b == '\n') {
-                linefeed();
-                wrapnext = false;
-                i++;
-            } else if (b == '\b') {
-                c = std::max(0, c - 1);
-                wrapnext = false;
-                i++;
-            } else if (b == '\t') {
-                c = std::min(cols - 1, (c / 8 + 1) * 8);
-                i++;
-            } else if (b < 0x20) {
-                i++;
-            } else {
-                size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-                print(s.substr(i, len));
-                i += len;
-            }
-        }
-    }
-
-    std::string text(int row) const
-    {
-        std::string t;
-        for (const cell &k : grid[row])
-            t += k.ch;
-        return t;
-    }
-};
-
-const char marker[] = "\x01<end of output>\x01";
-
-/* A pseudo-terminal with a model of the terminal on its far side; the
- * terminal under test is attached to its near side. */
-struct ptyterm {
-    int master = -1, near = -1;
-    termmodel screen;
-    std::string all;                     /* every byte written to the terminal */
-
-    ptyterm(int rows, int cols, const char *term) : screen(rows, cols)
-    {
-        setenv("TERM", term, 1);
-        unsetenv("LINES");
-        unsetenv("COLUMNS");
-        winsize ws = {(unsigned short)rows, (unsigned short)cols, 0, 0};
-        int slave;
-        EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
-        near = dup(slave);
-        termattach(slave);
-    }
-
-    ~ptyterm()
-    {
-        answer();
-        termdetach();
-        close(near);
-        close(master);
-    }
-
-    /* What the terminal wrote since last asked, fed to the model. */
-    std::string output()
-    {
-        EXPECT_EQ(write(near, marker, sizeof marker - 1), (ssize_t)(sizeof marker - 1));
-        std::string got;
-        char buf[4096];
-        while (got.find(marker) == std::string::npos) {
-            pollfd p = {master, POLLIN, 0};
-            if (poll(&p, 1, 5000) <= 0) {
-                ADD_FAILURE() << "the terminal's output never ended";
-                break;
-            }
-            ssize_t n = read(master, buf, sizeof buf);
-            if (n <= 0)
-                break;
-            got.append(buf, (size_t)n);
-        }
-        got = got.substr(0, got.find(marker));
-        screen.feed(got);
-        all += got;
-        return got;
-    }
-
-    /* Bytes as the terminal sends them: keys, reports, answers. */
-    void type(const std::string &s)
-    {
-        EXPECT_EQ(write(master, s.data(), s.size()), (ssize_t)s.size());
-    }
-
-    /* The terminal's answer to the status request made when the grid goes. */
-    void answer() { type("\x1b[0n"); }
-
-    termios settings()
-    {
-        termios t;
-        tcgetattr(near, &t);
-        return t;
-    }
-};
 
 /* The adapter as the grid shows it: mode 3 with the 8x8 set, 50 rows. */
 void gridscreen()
@@ -468,7 +124,7 @@ TEST_P(rendering, glyphsandcolours)
     t.output();
     for (size_t i = 0; i < sizeof glyphs / sizeof *glyphs; i++) {
         const glyphcase &g = glyphs[i];
-        const cell &k = t.screen.grid[i * 2][3 + i];
+        const termcell &k = t.screen.grid[i * 2][3 + i];
         SCOPED_TRACE("cell " + std::to_string(i) + ", attribute " + std::to_string(g.attr));
         EXPECT_EQ(k.ch, g.glyph);
         EXPECT_EQ(k.fg, sixteen ? g.fg16 : g.fg8);
@@ -476,7 +132,7 @@ TEST_P(rendering, glyphsandcolours)
         EXPECT_EQ(k.bold, sixteen ? false : g.bold8);
         EXPECT_EQ(k.blink, g.blink);
     }
-    const cell &plain = t.screen.grid[49][79];
+    const termcell &plain = t.screen.grid[49][79];
     EXPECT_EQ(plain.ch, " ");
     EXPECT_EQ(plain.bg, 0) << "the rest of the screen is black, as the adapter's is";
 }
@@ -503,6 +159,26 @@ INSTANTIATE_TEST_SUITE_P(terminals, rendering,
                          [](const ::testing::TestParamInfo<const char *> &i) {
                              return std::string(i.param) == "xterm" ? "eightcolours" : "colours256";
                          });
+
+/* Whether thread tid is asleep in poll, as a wait that blocks is. */
+bool sleepsinpoll(pid_t tid)
+{
+    std::string task = "/proc/self/task/" + std::to_string(tid);
+    std::ifstream stat(task + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    size_t close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size() || line[close + 2] != 'S')
+        return false;
+    std::ifstream calls(task + "/syscall");
+    long number = -1;
+    calls >> number;
+#ifdef SYS_poll
+    if (number == SYS_poll)
+        return true;
+#endif
+    return number == SYS_ppoll;
+}
 
 /* Text on rows 0, 10, 30 and 49, each telling its row. */
 void rowmarks()
@@ -701,6 +377,37 @@ TEST(input, keysthroughtheterminal)
     EXPECT_EQ(doskeyread(), 'z');
 }
 
+/* After the program placed the pointer, the next look at the keys does
+ * not wait: the pass that reads the pointer comes first, as in a loop that
+ * never blocks, also when a key came between. */
+TEST(input, aplacedpointerisreadbeforeanywait)
+{
+    gridscreen();
+    ptyterm t(50, 80, "xterm-256color");
+    termdraw();
+    t.output();
+    regs r = {};
+    r.ax = 4;
+    r.cx = 200;
+    r.dx = 80;
+    int86(0x33, &r);
+    t.type("k");
+    EXPECT_EQ(doskeyread(), 'k');
+    pid_t self = (pid_t)syscall(SYS_gettid);
+    std::atomic<bool> done(false);
+    std::thread typist([&] {
+        while (!done && !sleepsinpoll(self))
+            usleep(1000);
+        if (!done)
+            t.type("z");
+    });
+    int waiting = doskeywaiting();
+    done = true;
+    typist.join();
+    EXPECT_EQ(waiting, 0) << "the wait slept before the pointer was looked at";
+    EXPECT_EQ(pointer(), (std::vector<int>{25, 10, 0}));
+}
+
 bool has(const std::string &s, const std::string &part)
 {
     return s.find(part) != std::string::npos;
@@ -749,6 +456,92 @@ TEST(screens, amodesetgivestheuserhisterminal)
     EXPECT_EQ(t.output(), "") << "a 25-row adapter stays on the user's screen";
 }
 
+/* A button held when the adapter leaves the grid (a left click starting
+ * a run) keeps the grid and its reports until the release comes: only then
+ * can the wait for the release end, and only then is the terminal given back. */
+TEST(screens, aheldbuttonkeepsreportsonuntilitsrelease)
+{
+    gridscreen();
+    ptyterm t(50, 80, "xterm-256color");
+    termdraw();
+    t.output();
+    t.type("\x1b[<0;5;5M");
+    EXPECT_EQ(doskeywaiting(), 0);
+    ASSERT_EQ(pointer()[2], 1);
+    modeset(3);
+    termdraw();
+    EXPECT_FALSE(has(t.output(), "\x1b[?1003l")) << "reports went off with the button down";
+    EXPECT_EQ(pointer()[2], 1) << "the button is still down";
+    t.type("\x1b[<0;5;5m");
+    EXPECT_EQ(pointer()[2], 0) << "the release was seen";
+    t.answer();
+    termdraw();
+    expectgiven(t.output(), t.settings());
+}
+
+/* Bytes the terminal sent that no one has read: what would reach the
+ * user's shell or a command. */
+int unread(const ptyterm &t)
+{
+    int n = -1;
+    ioctl(t.near, FIONREAD, &n);
+    return n;
+}
+
+/* One grid shown and left again; what the terminal was sent meanwhile. */
+std::string gridandback(ptyterm &t, const std::string &typed)
+{
+    gridscreen();
+    termdraw();
+    std::string out = t.output();
+    t.type(typed);
+    modeset(3);
+    termdraw();
+    return out + t.output();
+}
+
+/* A terminal that answers the status request is asked at every leaving,
+ * and what it sent before the answer is read, none of it left behind. */
+TEST(answers, aterminalthatanswersleavesnothingbehind)
+{
+    gridscreen();
+    ptyterm t(50, 80, "xterm-256color");
+    termdraw();
+    EXPECT_TRUE(has(t.output(), "\x1b[5n")) << "asked when the grid is first shown";
+    t.answer();
+    doswait(20);
+    for (int i = 0; i < 3; i++) {
+        std::string out = gridandback(t, "\x1b[<35;3;3M\x1b[<35;4;3M\x1b[0n");
+        EXPECT_TRUE(has(out, "\x1b[?1003l\x1b[?1006l\x1b[?1000l\x1b[?1002l\x1b[5n"));
+        EXPECT_EQ(out.find("\x1b[5n"), out.rfind("\x1b[5n")) << "asked once a leaving";
+        EXPECT_EQ(unread(t), 0);
+    }
+}
+
+/* A terminal that never answers is asked once; after that no leaving asks
+ * or waits for an answer, and the reports on their way are still read. */
+TEST(answers, aterminalthatneveranswersisaskedonce)
+{
+    gridscreen();
+    ptyterm t(50, 80, "xterm-256color");
+    termdraw();
+    EXPECT_TRUE(has(t.output(), "\x1b[5n"));
+    modeset(3);
+    termdraw();                          /* the first leaving learns it */
+    t.output();
+    for (int i = 0; i < 3; i++) {
+        std::string out = gridandback(t, "\x1b[<35;3;3M");
+        EXPECT_FALSE(has(out, "\x1b[5n")) << "asked again";
+        EXPECT_TRUE(has(out, "\x1b[?1003l"));
+        EXPECT_EQ(unread(t), 0);
+    }
+    gridscreen();
+    termdraw();
+    t.output();
+    termrestore();
+    EXPECT_FALSE(has(t.output(), "\x1b[5n")) << "asked at the way out";
+}
+
 TEST(screens, aquickmodesetbetweendrawsstillleaves)
 {
     gridscreen();
@@ -766,6 +559,79 @@ TEST(screens, aquickmodesetbetweendrawsstillleaves)
     ASSERT_NE(left, std::string::npos);
     ASSERT_NE(back, std::string::npos);
     EXPECT_LT(left, back);
+}
+
+/* The bells in what the terminal wrote, not counting the ends of OSC strings. */
+long bells(const std::string &out)
+{
+    long n = 0;
+    for (size_t i = 0; i < out.size(); i++) {
+        if (out.compare(i, 2, "\x1b]") == 0)
+            i = std::min(out.find('\a', i), out.size());
+        else if (out[i] == '\a')
+            n++;
+    }
+    return n;
+}
+
+void bell()
+{
+    regpack p = {};
+    p.ax = 0x0E07;
+    adapterint10(&p);
+}
+
+/* A BEL printed rings the terminal's bell, on the grid and on the user's
+ * screen, once each. */
+TEST(screens, abellringstheterminal)
+{
+    gridscreen();
+    ptyterm t(50, 80, "xterm-256color");
+    termdraw();
+    t.output();
+    bell();
+    termdraw();
+    EXPECT_EQ(bells(t.output()), 1);
+    termdraw();
+    EXPECT_EQ(bells(t.output()), 0) << "rung once only";
+    t.answer();
+    modeset(3);
+    termdraw();
+    t.output();
+    bell();
+    termrelease();
+    EXPECT_EQ(bells(t.output()), 1) << "rung before the command";
+    termreclaim();
+}
+
+/* In the user's mode a command sees what a PC would show: the screen the
+ * mode set cleared, the text printed on it, the cursor where it stands;
+ * nothing of what the terminal showed before. Shown again only after a change. */
+TEST(screens, acommandfollowswhattheusersmodeshows)
+{
+    ptyterm t(30, 90, "xterm-256color");
+    t.screen.feed("an old line of the shell\r\n$ ");
+    gridscreen();
+    termdraw();
+    t.output();
+    t.answer();
+    modeset(3);
+    put(11, 34, "ONE.TXT", 0x1E);
+    put(24, 0, "\x01", 0x07);
+    gotoxy(13, 0);
+    termrelease();
+    t.output();
+    ASSERT_FALSE(t.screen.alternate);
+    EXPECT_EQ(t.screen.text(11), std::string(34, ' ') + "ONE.TXT" + std::string(49, ' '));
+    EXPECT_EQ(t.screen.grid[24][0].ch, "☺");
+    for (int row : {0, 1})
+        EXPECT_EQ(t.screen.text(row), std::string(90, ' ')) << "row " << row << " still shown";
+    EXPECT_EQ(std::make_pair(t.screen.r, t.screen.c), std::make_pair(13, 0));
+    termreclaim();
+    t.screen.feed("output of the command");
+    termrelease();
+    EXPECT_EQ(t.output(), "") << "nothing new to show";
+    termreclaim();
 }
 
 TEST(screens, releaseandreclaim)
@@ -906,26 +772,6 @@ TEST(screens, aterminalncursesdoesnotknowisnoterminal)
     EXPECT_TRUE(t.settings().c_lflag & ICANON);
 }
 
-/* Whether thread tid is asleep in poll, as a wait that blocks is. */
-bool sleepsinpoll(pid_t tid)
-{
-    std::string task = "/proc/self/task/" + std::to_string(tid);
-    std::ifstream stat(task + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    size_t close = line.rfind(')');
-    if (close == std::string::npos || close + 2 >= line.size() || line[close + 2] != 'S')
-        return false;
-    std::ifstream calls(task + "/syscall");
-    long number = -1;
-    calls >> number;
-#ifdef SYS_poll
-    if (number == SYS_poll)
-        return true;
-#endif
-    return number == SYS_ppoll;
-}
-
 /* Without a terminal the keys come from standard input, as a pipe gives
  * them; with none piped yet the wait blocks instead of spinning. */
 TEST(noterminal, keysfromstandardinput)
@@ -958,6 +804,35 @@ TEST(noterminal, keysfromstandardinput)
     termdetach();
     dup2(saved, 0);
     close(saved);
+}
+
+/* The cursor coming onto a marked file, whose colours are the cursor's,
+ * flashes it in the resting colours first: the terminal shows both, in
+ * that order. Resting is DOS green on blue, marked red on cyan. */
+TEST(flash, amarkedfileflashesinrestingcoloursunderthecursor)
+{
+    gridsetup();
+    state.count = 3;
+    for (int i = 0; i < 3; i++) {
+        snprintf(state.name[i], namesize, "%c.TXT", 'A' + i);
+        state.mark[i] = 0;
+    }
+    state.mark[1] = 1;
+    drawgrid();
+    ptyterm t(50, 80, "xterm-256color");
+    termdraw();
+    t.output();
+    ASSERT_EQ(t.screen.grid[1][0].ch, "B");
+    t.screen.watchrow = 1;
+    t.screen.watchcolumn = 0;
+    drawresting();
+    state.prevcolumn = state.column;
+    state.prevrow = state.row;
+    state.row = 1;
+    movecursor();
+    termdraw();
+    t.output();
+    EXPECT_EQ(t.screen.watched, (std::vector<std::pair<int, int>>{{2, 4}, {1, 6}}));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/browser.h"
+#include "machine/console.h"
 #include "machine/host/pc.h"
 #include "machine/seam.h"
 #include "tests/support/support.h"
@@ -172,6 +173,27 @@ TEST_F(Run, ShowsTheNameOnlyWhenAnAssociationIsFound)
     EXPECT_EQ(screen(34, 12, 1), " ");
     EXPECT_EQ(vga.currow, 13) << "two lines down, back at the first column";
     EXPECT_EQ(vga.curcol, 0);
+}
+
+/* Every entry run starts on a cleared screen; a file shown by name hides
+ * the cursor first. */
+TEST_F(Run, ClearsTheScreenAndHidesTheCursor)
+{
+    configure("%\n*.EXE\n-\n");
+    root.write("d/GAMES/OLD/PONG.EXE", "");
+    entry(0, "GAME.EXE");
+    entry(1, "NOTE.DOC");
+    entry(2, "OLD", -1);
+    for (int i : {0, 1, 2}) {
+        SCOPED_TRACE(state.name[i]);
+        conmode(3);
+        concursor(1);
+        congoto(1, 20);
+        conprint("left over");
+        runentry(i);
+        EXPECT_EQ(screen(1, 20, 9), std::string(9, ' '));
+        EXPECT_EQ((vga.cursorstart & 0x20) != 0, i == 0) << "hidden only for a file shown";
+    }
 }
 
 /* The work line holds 159 characters and the NUL: a command one longer is

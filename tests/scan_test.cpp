@@ -206,23 +206,47 @@ TEST_F(Scan, ShowsTheWaitingMessageOnACleanScreen)
     EXPECT_EQ(screenrow(20), std::string(vgacolumns, ' '));
 }
 
+/* A refused letter scans nothing: a file made since the last scan stays
+ * unlisted, and the marks and the cursor stay where they were. */
 TEST_F(Scan, RefusedDriveLeavesTableAndPathAsTheyWere)
 {
     drive.mkdir("GAMES");
-    drive.write("A.EXE", "x");
+    drive.write("GAMES/A.EXE", "x");
     startc();
     scandir();
     enter("GAMES");
+    state.mark[1] = 1;
+    setcursor(1);
     entrylist before = entries();
     int dosdrive = dosgetdrive();
+    drive.write("GAMES/NEW.EXE", "x");
 
     state.driveletter = 'q';
     scandir();
 
     EXPECT_EQ(entries(), before);
+    EXPECT_EQ(cursorentry(), 1);
     EXPECT_STREQ(state.path, "c:\\GAMES\\");
     EXPECT_EQ(state.curdrive, 3);
     EXPECT_EQ(dosgetdrive(), dosdrive);
+}
+
+/* Entering a directory scans the drive being browsed, whatever letter a
+ * refused drive change left behind. */
+TEST_F(Scan, EnteringAfterARefusedDriveScansTheNewDirectory)
+{
+    drive.mkdir("GAMES");
+    drive.write("GAMES/PONG.EXE", "x");
+    startc();
+    scandir();
+    state.driveletter = 'q';
+    scandir();
+
+    enter("GAMES");
+
+    EXPECT_EQ(state.driveletter, 'c');
+    EXPECT_STREQ(state.path, "c:\\GAMES\\");
+    EXPECT_EQ(entries(), (entrylist{{"..", -1}, {"PONG.EXE", 0}}));
 }
 
 TEST_F(Scan, ADriveChangeStartsAtThatDrivesCurrentDirectory)

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -89,6 +93,74 @@ TEST_F(textfiles, AppendingCreatesOrAddsAfterEverything)
     textputs("new\n", f);
     textclose(f);
     EXPECT_EQ(dir.read("TEMP.BAT"), std::string("old\r\n\x1anew\r\n", 11));
+}
+
+/* Two programs appending to one file: each write lands at the end as the
+ * file is then, so neither writes over the other's lines. */
+TEST_F(textfiles, TwoAppendingStreamsKeepEveryLine)
+{
+    textfile *a = textopen("TEMP.BAT", "a+t");
+    textfile *b = textopen("TEMP.BAT", "a+t");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    for (auto [f, line] : {std::pair{a, "first\n"}, {b, "second\n"}, {a, "third\n"}}) {
+        EXPECT_EQ(textputs(line, f), 0);
+        EXPECT_EQ(textflush(f), 0);
+    }
+    EXPECT_EQ(textclose(a), 0);
+    EXPECT_EQ(textclose(b), 0);
+    EXPECT_EQ(dir.read("TEMP.BAT"), "first\r\nsecond\r\nthird\r\n");
+}
+
+/* The open flags of the host descriptor behind the one open file of that
+ * host path; -1 when there is none. */
+long hostflags(const std::string &path)
+{
+    for (const auto &e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (std::filesystem::read_symlink(e.path(), ec) != path)
+            continue;
+        std::ifstream info("/proc/self/fdinfo/" + e.path().filename().string());
+        std::string key;
+        while (info >> key)
+            if (key == "flags:") {
+                std::string octal;
+                info >> octal;
+                return std::stol(octal, nullptr, 8);
+            }
+    }
+    return -1;
+}
+
+/* On the host that end is found by the system in the same step as the
+ * write, which a seek and a write in turn cannot promise against another
+ * process. */
+TEST_F(textfiles, AnAppendingStreamWritesThroughAnAppendingDescriptor)
+{
+    textfile *f = textopen("TEMP.BAT", "a+t");
+    ASSERT_NE(f, nullptr);
+    long flags = hostflags(std::filesystem::canonical(dir.host("TEMP.BAT")));
+    textclose(f);
+    ASSERT_GE(flags, 0);
+    EXPECT_NE(flags & O_APPEND, 0);
+}
+
+/* A write the device refuses is reported by that write's call and by every
+ * later one, and by the close, so a lost line is never passed over. */
+TEST_F(textfiles, ALostWriteIsReportedUntilTheClose)
+{
+    std::filesystem::create_symlink("/dev/full", dir.host("FULL.BAT"));
+    textfile *f = textopen("FULL.BAT", "a+t");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(textputs("line\n", f), 0) << "still in the buffer";
+    EXPECT_EQ(textflush(f), -1);
+    EXPECT_EQ(textputs("more\n", f), -1);
+    EXPECT_EQ(textclose(f), -1);
+    f = textopen("FULL.BAT", "wt");
+    ASSERT_NE(f, nullptr);
+    std::string big(2 * textbufsize, 'x');
+    EXPECT_EQ(textputs(big.c_str(), f), -1) << "a full buffer written out";
+    EXPECT_EQ(textclose(f), -1);
 }
 
 TEST_F(textfiles, FailuresGiveNull)

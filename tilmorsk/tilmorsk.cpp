@@ -15,11 +15,13 @@ const program_traits program = {
     .makesbatch = 1,
 };
 
-/* One line a command, CR LF by text mode; write errors go unreported.
- * The machine may keep the line in a form of its own too. */
+/* One line a command, CR LF by text mode. A line temp.bat did not take
+ * ends the program at once, through the shutdown that says so; one it took
+ * the machine may keep in a form of its own too. */
 void deliver(const char *line, int spanoff, int spanlen)
 {
-    textputs(line, state.batchfile);
-    textputs("\n", state.batchfile);
-    dosbatchline(line, spanoff, spanlen);
+    if (textputs(line, state.batchfile) < 0 || textputs("\n", state.batchfile) < 0)
+        shutdown();
+    else
+        dosbatchline(line, spanoff, spanlen);
 }

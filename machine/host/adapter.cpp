@@ -133,13 +133,14 @@ void adapterwrite(uint8_t c, uint8_t attr, uint16_t count)
 
 /* AH=0Eh on page 0: the control bytes move the cursor, any other byte is
  * drawn keeping the cell's attribute; the screen scrolls up at the bottom
- * with the attribute under the cursor. The host has no speaker: BEL draws
- * nothing and moves nothing. */
+ * with the attribute under the cursor. BEL draws nothing and moves nothing:
+ * it is counted, and the terminal rings its own bell for it. */
 void adapterteletypebyte(uint8_t c)
 {
     uint32_t at = vga.currow * vgacolumns + vga.curcol;
     switch (c) {
     case 7:
+        vga.bells++;
         return;
     case 8:
         if (vga.curcol > 0)

@@ -72,24 +72,40 @@ std::string dosfslinktarget(std::string path)
 
 } // namespace
 
-/* Opens an existing file; no mode truncates. Descriptors never pass to the
+/* Opens an existing file; no mode truncates. An appending descriptor puts
+ * each write at the end in one step, so two programs appending to one file
+ * never write over each other's lines. Descriptors never pass to the
  * commands the program runs. */
 int dosopen(const char *name, int mode)
 {
-    static const int flags[] = {O_RDONLY, O_WRONLY, O_RDWR};
+    static const int flags[] = {O_RDONLY, O_WRONLY, O_RDWR, O_RDWR | O_APPEND};
     std::string host;
-    if (mode < openread || mode > openreadwrite || dosfsfile(name, &host) != 0)
+    if (mode < openread || mode > openappend || dosfsfile(name, &host) != 0)
         return -1;
     return dosfsgive(open(host.c_str(), flags[mode] | O_CLOEXEC));
 }
 
-/* Creates or empties a file, read and write, 0666 less the umask. */
-int doscreate(const char *name)
+/* A file made for reading and writing, 0666 less the umask, with the open
+ * flags of the kind of creation asked for. */
+static int dosfsmake(const char *name, int flags)
 {
     std::string host;
     if (dosfsfile(name, &host) != 0)
         return -1;
-    return dosfsgive(open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    return dosfsgive(open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | flags, 0666));
+}
+
+/* Creates or empties a file. */
+int doscreate(const char *name)
+{
+    return dosfsmake(name, O_TRUNC);
+}
+
+/* Creates a file that must be new: any name already there, a symbolic
+ * link included, is refused and left untouched. */
+int doscreatenew(const char *name)
+{
+    return dosfsmake(name, O_EXCL | O_NOFOLLOW);
 }
 
 /* One read: what is there up to n bytes, 0 at the end. */
@@ -106,7 +122,9 @@ int dosread(int handle, void *buf, uint16_t n)
 }
 
 /* Writes all n bytes; standard output goes by teletype into the adapter
- * while the grid screen is shown. */
+ * while the grid screen is shown, and otherwise to the user's own screen,
+ * which the terminal is made to show first (after a mode set it still
+ * shows the grid until the next wait). */
 int doswrite(int handle, const void *buf, uint16_t n)
 {
     if (handle == 1 && adaptergridshown()) {
@@ -116,6 +134,8 @@ int doswrite(int handle, const void *buf, uint16_t n)
     int fd = dosfshostfd(handle);
     if (fd < 0)
         return -1;
+    if (fd == 1)
+        termdraw();
     if (fd == 1 && n > 0)
         pcmidline = ((const char *)buf)[n - 1] != '\n';
     return pcwrite(fd, buf, n) == 0 ? n : -1;
@@ -142,16 +162,24 @@ int dosclose(int handle)
 }
 
 /* Replaces to by from in one step: an existing to keeps its permission bits
- * (given to from first), and a symbolic link to stays, its target replaced. */
+ * (given to from first), and a symbolic link to stays, its target replaced.
+ * A to that is not a plain file, has other names, or has an owner or group
+ * the new file would not have is refused, as rename itself refuses one on
+ * another file system: only a write in place keeps those. */
 int dosrename(const char *from, const char *to)
 {
     std::string source, dest;
     if (dosfsfile(from, &source) != 0 || dosfsfile(to, &dest) != 0)
         return -1;
     dest = dosfslinktarget(dest);
-    struct stat st;
-    if (stat(dest.c_str(), &st) == 0 && chmod(source.c_str(), st.st_mode & 07777) != 0)
-        return -1;
+    struct stat st, made;
+    if (stat(dest.c_str(), &st) == 0) {
+        if (lstat(source.c_str(), &made) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+            st.st_uid != made.st_uid || st.st_gid != made.st_gid)
+            return -1;
+        if (chmod(source.c_str(), st.st_mode & 07777) != 0)
+            return -1;
+    }
     return rename(source.c_str(), dest.c_str()) == 0 ? 0 : -1;
 }
 

@@ -52,9 +52,6 @@ const keys_sequence sequences[] = {
     {formlinux, 'E', 0, 63},
 };
 
-enum { pastestart = 200 };
-const uint8_t pasteend[] = {esc, '[', '2', '0', '1', '~'};
-
 /* The parameters of a sequence: numbers split by ";", and whether anything
  * else (a private marker, an intermediate byte) stood among them. */
 struct keys_params {
@@ -167,10 +164,6 @@ void keyscsi(keys_decoder *d, const uint8_t *p, size_t n, uint8_t final)
     keys_params k = keysparse(p, n);
     if (k.odd)
         return;
-    if (final == '~' && k.count >= 1 && k.number[0] == pastestart) {
-        d->pasting = 1;
-        return;
-    }
     if (final == 'n' && k.count == 1 && k.number[0] == 0) {
         d->answers++;
         return;
@@ -228,24 +221,10 @@ size_t keysescaped(keys_decoder *d, const uint8_t *p, size_t n)
     return end + 1;
 }
 
-/* Inside a paste everything is dropped up to its closing sequence. */
-size_t keyspaste(keys_decoder *d, const uint8_t *p, size_t n)
-{
-    size_t want = sizeof pasteend, have = n < want ? n : want;
-    if (memcmp(p, pasteend, have) != 0)
-        return 1;
-    if (have < want)
-        return 0;
-    d->pasting = 0;
-    return want;
-}
-
 /* The next key, report or dropped sequence at p: bytes used, 0 when the
  * input ends inside it. */
 size_t keysone(keys_decoder *d, const uint8_t *p, size_t n)
 {
-    if (d->pasting)
-        return keyspaste(d, p, n);
     if (d->skipping) {
         if (p[0] >= 0x20 && p[0] <= 0x3F)
             return 1;
@@ -292,9 +271,7 @@ void keysdecode(keys_decoder *d)
     while (at < d->inputlen && keysfree(d) >= 2 && d->eventlen < keyseventsize) {
         size_t used = keysone(d, d->input + at, d->inputlen - at);
         if (used == 0) {
-            /* a paste's end marker cut by a read is no key to wait for:
-             * it stays, whatever time its rest takes to come */
-            d->incomplete = !d->pasting;
+            d->incomplete = 1;
             break;
         }
         at += used;

@@ -46,6 +46,7 @@ int attached;                    /* mouse reports can be had: the driver is ther
 int reporting;                   /* the terminal sends reports now */
 int held;                        /* button bits down, as last reported */
 int unread;                      /* a report came since the last status read */
+int placed;                      /* the program moved the pointer since the last wait */
 int latched;                     /* went down since the last status read */
 int havecell;                    /* a report came since the driver was loaded */
 int lastcolumn, lastrow;         /* the cell of that report */
@@ -217,6 +218,7 @@ void mousedriverint33(regs *r, sregs *s)
         break;
     case 0x04:
         drvplace((int16_t)r->cx, (int16_t)r->dx);
+        placed = 1;
         break;
     case 0x05:
         drvbuttondata(r, drv.presses);
@@ -301,14 +303,17 @@ void mousedriverint33(regs *r, sregs *s)
     }
 }
 
-/* A report puts the pointer on the reported cell only when the cell is not
- * the one reported last, as a real mouse moves only when it is moved: so a
- * click does not undo a place the program gave the pointer. */
+/* A report puts the pointer on the reported cell when the cell is not the
+ * one reported last, as a real mouse moves only when it is moved, so a
+ * release or a still report does not undo a place the program gave the
+ * pointer; a press puts it there always, since that is where the user
+ * pressed. */
 void mousedriverevent(int column, int row, int buttons)
 {
     if (!attached || !reporting)
         return;
-    if (!drv.disabled && (!havecell || column != lastcolumn || row != lastrow)) {
+    int pressed = buttons & buttonbits & ~held;
+    if (!drv.disabled && (!havecell || column != lastcolumn || row != lastrow || pressed)) {
         if (havecell) {
             drv.mickeyx = drvmickeys(drv.mickeyx, lastcolumn, column, drv.ratiox);
             drv.mickeyy = drvmickeys(drv.mickeyy, lastrow, row, drv.ratioy);
@@ -330,7 +335,7 @@ void mousedriverattach(int available)
         memset(&drv, 0, sizeof drv);
         drvreset(1);
         held = latched = 0;
-        havecell = 0;
+        havecell = placed = 0;
     }
     attached = available != 0;
     if (!attached)
@@ -351,6 +356,18 @@ void mousedriverreporting(int on)
 int mousedriverbuttons(void)
 {
     return held;
+}
+
+/* For the terminal's wait: after the program placed the pointer, its next
+ * pass without a key comes before any wait, as in a loop that never
+ * blocks; otherwise it would come at some later wake and take the cursor
+ * from where keys had moved it meanwhile. */
+int mousedriverplaced(int forget)
+{
+    int was = placed;
+    if (forget)
+        placed = 0;
+    return was;
 }
 
 /* For the terminal's wait: a report the program has not read yet must not

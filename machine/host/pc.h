@@ -38,6 +38,7 @@ struct vga_adapter {
     uint8_t bda[256];                    /* BIOS data area, segment 0040h */
     uint32_t generation;                 /* bumped on every change */
     uint32_t modesets;                   /* bumped on every AH=00h */
+    uint32_t bells;                      /* bumped on every teletype BEL */
     uint8_t egavga;                      /* 1: answers AH=12h BL=10h, loads fonts */
 };
 extern vga_adapter vga;
@@ -65,6 +66,7 @@ struct mousedriver_setup {
 extern mousedriver_setup mousedriversetup;
 int mousedriverbuttons(void);            /* bits held now */
 int mousedriverunread(void);             /* a report since the last status read */
+int mousedriverplaced(int forget);       /* a program move since last forgotten */
 /* How often each function 00h..21h was raised while the driver was there. */
 enum { mousedriverfunctions = 0x22 };
 extern uint32_t mousedrivercalls[mousedriverfunctions];

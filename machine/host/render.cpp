@@ -1,10 +1,14 @@
 /* The renderer: the adapter's video memory drawn with ncursesw, only the
- * cells that changed, in a window that follows the cursor on small terminals. */
+ * cells that changed, in a window that follows the cursor on small terminals;
+ * and the user's mode, drawn once on the main screen before a command. */
 #include "machine/host/cp437.h"
 #include "machine/host/pc.h"
 #include "machine/host/term.h"
 
 #include <curses.h>
+#include <stdio.h>
+
+#include <string>
 
 render_window renderwindow;
 
@@ -54,14 +58,14 @@ void rendercell(int row, int column, uint16_t cell)
     attr_t look = attr & dosblink ? A_BLINK : A_NORMAL;
     short pair = 0;
     if (palette == palettemono) {
-        if (bg != 0)
-            look |= A_REVERSE;
+        int mono = rendermonolook(attr);
+        look |= (mono & monoreverse ? A_REVERSE : 0) | (mono & monobold ? A_BOLD : 0);
     } else {
         pair = renderpair(fg, bg);
     }
-    if (palette != palettesixteen && (fg & 8))
+    if (palette == paletteeight && (fg & 8))
         look |= A_BOLD;
-    wchar_t text[2] = {(wchar_t)cp437unicode((uint8_t)cell), 0};
+    wchar_t text[2] = {(wchar_t)vtglyph((uint8_t)cell), 0};
     cchar_t cc;
     setcchar(&cc, text, look, pair, nullptr);
     mvadd_wch(row, column, &cc);
@@ -152,4 +156,31 @@ void renderframe(void)
     refresh();
     full = 0;
     drawngeneration = vga.generation;
+}
+
+void renderuserscreen(int fd, int rows, int columns)
+{
+    std::string out = "\033[m\033[H\033[2J";
+    if (rows > vga.rows)
+        rows = vga.rows;
+    if (columns > vgacolumns)
+        columns = vgacolumns;
+    char move[24];
+    for (int r = 0; r < rows; r++) {
+        const uint16_t *row = &vga.cells[r * vgacolumns];
+        int end = columns;
+        while (end > 0 && cp437unicode((uint8_t)row[end - 1]) == ' ')
+            end--;
+        if (end == 0)
+            continue;
+        snprintf(move, sizeof move, "\033[%d;1H", r + 1);
+        out += move;
+        for (int c = 0; c < end; c++) {
+            char glyph[4];
+            out.append(glyph, (size_t)cp437utf8((uint8_t)row[c], glyph));
+        }
+    }
+    snprintf(move, sizeof move, "\033[%d;%dH", vga.currow + 1, vga.curcol + 1);
+    out += move;
+    pcwrite(fd, out.data(), out.size());
 }

@@ -14,6 +14,9 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <termcap.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -23,14 +26,20 @@ namespace {
 enum {
     termheldwait = 50,           /* ms between looks while a button is down */
     termanswerwait = 200,        /* ms a terminal gets to answer its status */
+    termquietwait = 10,          /* ms of reports still on their way, without answers */
     termleavesize = 128,         /* this terminal's strings for leaving the grid */
 };
 
 /* Reporting on: any motion, in SGR form. Off: every mode a program may have
- * left, then a status request whose answer comes after every report sent. */
+ * left. A status request's answer comes after every report sent before it. */
 const char reportingon[] = "\033[?1003h\033[?1006h";
-const char reportingoff[] = "\033[?1003l\033[?1006l\033[?1000l\033[?1002l\033[5n";
+const char reportingoff[] = "\033[?1003l\033[?1006l\033[?1000l\033[?1002l";
+const char statusrequest[] = "\033[5n";
 const char statusanswer[] = "\033[0n";
+
+/* Whether the terminal answers status requests: asked once when the grid
+ * is first shown, known when an answer came or none came in time. */
+enum term_answers { answersunknown, answersgiven, answersnone };
 
 int ttyfd = -1;                  /* the terminal, -1 when there is none */
 termios original;                /* the user's settings, put back at every way out */
@@ -41,12 +50,18 @@ volatile sig_atomic_t gridup;    /* raw, alternate screen, reports on */
 int reportson;                   /* pointer reports go to the driver */
 int released;                    /* a command holds the terminal */
 uint32_t seenmodesets;           /* the adapter's mode sets already acted on */
+uint32_t rungbells;              /* the adapter's bells already rung */
+uint32_t usergeneration;         /* the adapter as last shown on the main screen */
+int stdoutshown;                 /* standard output is this terminal */
 int wakepipe[2] = {-1, -1};      /* signal handlers wake a wait through it */
 volatile sig_atomic_t resized, resumed;
 char leavetext[termleavesize];   /* attributes off, cursor shown, main screen */
 size_t leavelen;
 keys_decoder decoder;
 int ended;                       /* input is at its end: every key is Escape */
+volatile sig_atomic_t answering = answersunknown;
+volatile sig_atomic_t asked;     /* status requests sent to this terminal */
+long firstasked;                 /* when the first was sent, on termnow's clock */
 
 /* A fixed text to the terminal, as a signal handler may write it. */
 void termwrite(const char *s, size_t n)
@@ -62,15 +77,51 @@ long termnow(void)
     return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
 }
 
-/* Reads the terminal until its status answer has come (every pointer
- * report sent before it is then read too), or the wait runs out; what
- * came is thrown away. For signal handlers: only poll, read and memcmp. */
+/* What is known of the terminal's answers now: one seen means it answers;
+ * none by the time the first request's wait has run out means it never
+ * will, and then no leaving waits for one. */
+void termlearn(void)
+{
+    if (decoder.answers > 0)
+        answering = answersgiven;
+    else if (answering == answersunknown && asked > 0 &&
+             termnow() - firstasked >= termanswerwait)
+        answering = answersnone;
+}
+
+/* Asks for the terminal's status, unless it is known not to answer. */
+void termask(void)
+{
+    if (answering == answersnone)
+        return;
+    if (asked == 0)
+        firstasked = termnow();
+    asked = asked + 1;
+    termwrite(statusrequest, sizeof statusrequest - 1);
+}
+
+/* Until when to read the terminal at leaving: for the answers asked for
+ * (every report sent before them comes first), or only for the reports
+ * on their way from a terminal that never answers. */
+long termdeadline(void)
+{
+    if (answering == answersnone)
+        return termnow() + termquietwait;
+    if (answering == answersunknown)
+        return firstasked + termanswerwait;
+    return termnow() + termanswerwait;
+}
+
+/* Reads the terminal until the status answers still owed have come, or
+ * the wait runs out; what came is thrown away. For signal handlers: only
+ * poll, read and the clock. */
 void termdrainraw(void)
 {
     char buf[keysinputsize];
     size_t matched = 0, want = sizeof statusanswer - 1;
-    long until = termnow() + termanswerwait;
-    for (long left = termanswerwait; left > 0; left = until - termnow()) {
+    long owed = answering == answersnone ? 0 : asked - (long)decoder.answers;
+    long until = termdeadline();
+    for (long left = until - termnow(); left > 0; left = until - termnow()) {
         pollfd p = {ttyfd, POLLIN, 0};
         if (poll(&p, 1, (int)left) <= 0)
             return;
@@ -80,10 +131,41 @@ void termdrainraw(void)
         for (ssize_t i = 0; i < n; i++) {
             /* a mismatch starts over, on this byte when it is an ESC */
             matched = buf[i] == statusanswer[matched] ? matched + 1 : buf[i] == '\033';
-            if (matched == want)
+            if (matched < want)
+                continue;
+            matched = 0;
+            if (--owed <= 0 && answering != answersnone)
                 return;
         }
     }
+}
+
+/* The bells the adapter was asked for since the last look ring the
+ * terminal's, on whichever screen it shows; BEL moves nothing there. */
+void termbell(void)
+{
+    if (vga.bells == rungbells)
+        return;
+    rungbells = vga.bells;
+    termwrite("\a", 1);
+}
+
+/* Before a command writes to the user's screen: what the adapter shows in
+ * the user's mode, when it changed since last shown there (the mode set's
+ * clear and the run's name line), so the command's output follows it as
+ * on a PC. The command then starts where the adapter's cursor stands. */
+void termusershow(void)
+{
+    if (adaptergridshown() || vga.generation == usergeneration)
+        return;
+    usergeneration = vga.generation;
+    winsize ws;
+    if (ioctl(ttyfd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) {
+        ws.ws_row = 24;          /* a terminal that tells no size: the usual one */
+        ws.ws_col = 80;
+    }
+    renderuserscreen(ttyfd, ws.ws_row, ws.ws_col);
+    pcmidline = 0;
 }
 
 /* Pointer reports go to the driver at the place of the screen the
@@ -237,6 +319,7 @@ int termcurses(void)
 {
     if (cursesscreen)
         return 1;
+    termrequirefit(ttyfd);
     FILE *out = fdopen(fcntl(ttyfd, F_DUPFD_CLOEXEC, 0), "w");   /* no command inherits them */
     FILE *in = fdopen(fcntl(ttyfd, F_DUPFD_CLOEXEC, 0), "r");
     if (out && in)
@@ -281,6 +364,30 @@ void termsize(void)
     }
 }
 
+/* Whether descriptor fd writes to the same terminal as the program's own;
+ * /dev/tty stands for the controlling terminal, whatever its device. */
+int termsame(int fd)
+{
+    struct stat a, b;
+    if (!isatty(fd) || fstat(fd, &a) != 0 || fstat(ttyfd, &b) != 0)
+        return 0;
+    if (b.st_rdev == makedev(5, 0))
+        return tcgetsid(fd) == getsid(0);
+    return a.st_rdev == b.st_rdev;
+}
+
+/* Text of ours standard output left on the user's screen, on a line of its
+ * own (the scan's waiting message at start-up), is wiped as the grid
+ * comes: no trace of the program stays there. */
+void termwipe(void)
+{
+    if (!stdoutshown)
+        return;
+    if (pcmidline)
+        termwrite("\r\033[K", 4);
+    pcmidline = 0;
+}
+
 /* Shows the grid screen: raw mode, the alternate screen (ncurses enters it
  * at its first refresh after endwin), pointer reports on. */
 void termenter(void)
@@ -289,16 +396,21 @@ void termenter(void)
         endwin();                /* a stop put the terminal back behind ncurses */
         cursesup = 0;
     }
+    termwipe();
     if (!termcurses())
         return;
     gridup = 1;                  /* from here on a signal must take it all down */
     tcsetattr(ttyfd, TCSANOW, &rawmode);
     def_prog_mode();
+    vtfontload(ttyfd);           /* before the size: the console's rows follow the font */
     termsize();
     termwrite(reportingon, sizeof reportingon - 1);
+    if (asked == 0)
+        termask();               /* learnt while the grid is shown */
     mousedriverreporting(1);
     reportson = 1;
     renderinvalidate();
+    titlestart(ttyfd);
     cursesup = 1;
 }
 
@@ -309,12 +421,16 @@ void termleave(void)
 {
     if (!gridup)
         return;
+    titlestop(ttyfd);
+    vtfontrestore(ttyfd);
     termwrite(reportingoff, sizeof reportingoff - 1);
     mousedriverreporting(0);
     reportson = 0;
-    uint32_t answers = decoder.answers;
-    long until = termnow() + termanswerwait;
-    for (long left = termanswerwait; left > 0 && decoder.answers == answers && !ended;
+    termlearn();
+    termask();
+    long until = termdeadline();
+    for (long left = until - termnow();
+         left > 0 && !ended && (answering == answersnone || (long)decoder.answers < asked);
          left = until - termnow()) {
         pollfd p = {ttyfd, POLLIN, 0};
         int r = poll(&p, 1, (int)left);
@@ -324,11 +440,14 @@ void termleave(void)
             break;
         termread();
     }
+    termlearn();
     decoder.held = 0;
     endwin();
     cursesup = 0;
     tcsetattr(ttyfd, TCSANOW, &original);
     gridup = 0;
+    if (stdoutshown)
+        pcmidline = 0;           /* what went out meanwhile went with the grid's screen */
 }
 
 /* Puts the terminal back, then lets the signal do what it does by default;
@@ -432,6 +551,9 @@ void termattach(int fd)
         atexit(termrestore);
     }
     seenmodesets = vga.modesets;
+    rungbells = vga.bells;
+    usergeneration = vga.generation;
+    stdoutshown = termsame(1);
     mousedriverattach(1);
 }
 
@@ -450,12 +572,17 @@ void termdetach(void)
     }
     keysreset(&decoder);
     ended = 0;
+    answering = answersunknown;
+    asked = 0;
 }
 
 /* /dev/tty, so that standard output may go anywhere. */
 void termstart(void)
 {
-    termattach(open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
+    int fd = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (fd >= 0 && isatty(fd))
+        termknown();
+    termattach(fd);
 }
 
 /* The grid taken down with nothing but write, poll, read and tcsetattr,
@@ -465,11 +592,17 @@ void termrestore(void)
     if (ttyfd < 0 || !gridup)
         return;
     int saved = errno;
+    titlestop(ttyfd);
+    vtfontrestore(ttyfd);
     termwrite(reportingoff, sizeof reportingoff - 1);
+    termlearn();
+    termask();
     termdrainraw();
     termwrite(leavetext, leavelen);
     tcsetattr(ttyfd, TCSANOW, &original);
     gridup = 0;
+    if (stdoutshown)
+        pcmidline = 0;
     errno = saved;
 }
 
@@ -478,7 +611,9 @@ void termrelease(void)
     if (ttyfd < 0)
         return;
     released = 1;
+    termbell();
     termleave();
+    termusershow();
 }
 
 void termreclaim(void)
@@ -493,12 +628,19 @@ void termdraw(void)
     termwoken();
     if (ttyfd < 0)
         return;
+    termbell();
     if (resumed) {               /* whatever the terminal was left as, set it up anew */
         resumed = 0;
         gridup = 0;
         reportson = 0;
         mousedriverreporting(0);
     }
+    /* A button held as the grid is to go (the left click that starts a
+     * run): the last frame stays, and reports with it, until the release
+     * has come, so that a wait for the release can end. */
+    if (gridup && reportson && mousedriverbuttons() &&
+        (vga.modesets != seenmodesets || !adaptergridshown()))
+        return;
     if (vga.modesets != seenmodesets) {
         seenmodesets = vga.modesets;
         termleave();
@@ -514,8 +656,10 @@ void termdraw(void)
     else if (resized)
         termsize();
     resized = 0;
-    if (gridup)
+    if (gridup) {
         renderframe();
+        titleframe(ttyfd);
+    }
 }
 
 /* The event loop asks this on every pass: it blocks until something comes
@@ -528,10 +672,14 @@ int doskeywaiting(void)
         return 1;
     int timeout = ttyfd < 0                ? -1
                   : mousedriverunread()    ? 0
+                  : mousedriverplaced(0)   ? 0
                   : mousedriverbuttons()   ? termheldwait
                                            : -1;
     terminput(timeout);
-    return keyswaiting(&decoder) || ended;
+    if (keyswaiting(&decoder) || ended)
+        return 1;
+    mousedriverplaced(1);        /* this pass without a key looks at the pointer */
+    return 0;
 }
 
 /* The waits for released buttons spin on the driver's status: while a

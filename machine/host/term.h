@@ -31,7 +31,6 @@ struct keys_decoder {
     int eventlen;
     int held;                            /* DOS button bits now down */
     uint8_t incomplete;                  /* input ends inside a key's sequence */
-    uint8_t pasting;                     /* inside a bracketed paste: dropped */
     uint8_t skipping;                    /* inside an overlong sequence: dropped */
     uint32_t answers;                    /* device status answers seen (ESC [ 0 n) */
 };
@@ -62,11 +61,51 @@ void renderstart(void);
 void renderinvalidate(void);
 /* Draws the cells that changed since the last frame, with one refresh. */
 void renderframe(void);
+/* The adapter's text on the terminal's main screen, as a PC shows it in the
+ * user's own mode: the screen cleared, the text of each row up to the
+ * terminal's size in its own colours, the cursor where the adapter has it. */
+void renderuserscreen(int fd, int rows, int columns);
+/* The look of a cell's attribute on a terminal without colour
+ * (monolook.cpp): any of these bits. */
+enum { monoreverse = 1, monobold = 2 };
+int rendermonolook(int attr);
 
 /* The terminal on an open descriptor (termstart uses /dev/tty); tests hand
  * it one side of a pseudo-terminal. */
 void termattach(int fd);
 /* Gives the terminal back and forgets it, so a test can attach another. */
 void termdetach(void);
+
+/* Whether the terminal on fd can place the cursor and clear the screen
+ * (termfit.cpp); asking writes nothing to it. */
+int termfits(int fd);
+/* Ends the program with a message on standard error when it cannot. */
+void termrequirefit(int fd);
+/* Ends it the same way when TERM names no type the terminal database has. */
+void termknown(void);
+
+/* Where the grid's cursor stands, in host names: "name (directory) -
+ * program" (whereis.cpp). */
+void whereis(char *out, size_t n);
+/* The window title and the row below the grid show it (title.cpp): set up
+ * at each showing of the grid, kept after each frame, and the user's title
+ * put back at every way out (async-signal-safe). */
+void titlestart(int fd);
+void titleframe(int fd);
+void titlestop(int fd);
+
+/* The font the program loaded into the adapter, on a Linux virtual
+ * console (vtfont.cpp): loaded at each showing of the grid, the console's
+ * own put back at every way out (async-signal-safe). */
+constexpr int vtfontpitch = 32;          /* bytes the kernel keeps a glyph in */
+/* 256 glyphs of 8 rows into the kernel's layout, 32 bytes a glyph. */
+void vtfontpack(const uint8_t *font, uint8_t *out);
+int vtconsole(int fd);                   /* a virtual console in text mode */
+void vtfontload(int fd);
+void vtfontrestore(int fd);
+/* The character that shows code c on the terminal now. */
+uint32_t vtglyph(uint8_t c);
+/* The console's calls (vtioctl.cpp), nothing but ioctl. */
+int vtioctl(int fd, unsigned long request, void *arg);
 
 #endif

@@ -254,11 +254,63 @@ class Mouse(Launcher):
         self.waitcolours(7, MARKED)
         self.pane.mouse(2, 4, button=3, motion=True)       # THREE.TXT
         self.waitcolours(4, MARKED)
-        self.pane.mouse(2, 4, button=0)                    # left press runs the marked one
-        self.pane.mouse(2, 4, button=0, release=True)
+        self.pane.mouse(2, 4, button=0)                    # left press: the run waits
+        time.sleep(1.2)                                    # for the release
+        self.assertEqual(self.drive.runs(), [])
+        self.pane.mouse(2, 4, button=0, release=True)      # and then runs the marked one
         self.assertEqual(self.waitruns(1), ["run1|" + self.host("ONE.TXT")])
         self.pane.waittext("ALPHA")
         self.quit()
+
+
+    def test_a_click_where_the_pointer_already_is(self):
+        self.start()
+        self.pane.mouse(2, 2, button=3, motion=True)       # onto FAVS.-O-
+        self.waitcolours(2, MARKED)
+        self.pane.keys("Up", "Enter")                      # into BETA: the cursor on ..
+        self.pane.waittext("INNER")
+        self.waitcolours(0, MARKED)
+        self.pane.mouse(2, 2, button=2)                    # pressed without a move
+        self.pane.mouse(2, 2, button=2, release=True)
+        self.waitcolours(2, MARKED)                        # DEEP.TXT, under the pointer
+        self.waitcolours(0, DIRECTORY)
+        self.quit()
+
+
+class Resize(Launcher):
+    def test_a_resize_keeps_the_cursor_and_the_marks(self):
+        for i in range(130):
+            self.drive.write("BIG/F%03d.TXT" % i, "f\r\n")
+        self.start(rows=24)
+        self.pane.keys("Down", "Down", "Enter")            # ALPHA, BETA, BIG
+        self.pane.waittext("F022.TXT")
+        self.pane.keys("Down", "Space", "Right", "Right")  # F000 marked, cursor on F101
+        self.waitcolours(102, MARKED)
+        self.pane.resize(132, 60)
+        time.sleep(0.3)
+        self.pane.keys("Down")
+        self.waitcolours(103, MARKED)
+        self.waitcolours(102, REST)
+        self.waitcolours(1, MARKED)
+        self.waitcolours(0, DIRECTORY)
+        self.quit()
+
+
+class UserScreen(Launcher):
+    def test_a_run_shows_the_name_on_a_cleared_screen_then_the_output(self):
+        self.drive.write("SHOW.SH", 'echo "output of $1"; sleep 30\n')
+        self.drive.write("korvane.ini", config([("sh d:\\SHOW.SH %", ["*.TXT"])]))
+        program = os.path.abspath(os.path.join(BUILD, self.program))
+        self.pane = Pane(["sh", "-c", "echo OLD-SCREEN-TEXT; exec " + program], self.drive.root,
+                         self.drive.env())
+        self.pane.waittext("ALPHA")
+        self.pane.keys("Down", "Down", "Down", "Enter")    # ONE.TXT
+        screen = self.pane.waittext("output of")
+        lines = screen.split("\n")
+        self.assertEqual(lines[11][34:], "ONE.TXT")
+        self.assertEqual(lines[13], "output of " + self.host("ONE.TXT"))
+        self.assertNotIn("OLD-SCREEN-TEXT", screen)
+        self.assertEqual([n for n, line in enumerate(lines) if line.strip()], [11, 13])
 
 
 class Lists(Launcher):
@@ -277,6 +329,7 @@ class Lists(Launcher):
         self.quit()
 
     def test_delete_and_insert_write_the_list_back(self):
+        self.drive.write("FAVS.$$$", "the user's own\r\n")   # the scratch file's name
         self.openlist()
         self.pane.keys("DC")                    # entry 1, A2.TXT
         self.pane.waitfor(lambda s: "A2.TXT" not in s)
@@ -286,6 +339,7 @@ class Lists(Launcher):
         while time.time() < deadline and self.drive.read("FAVS.-O-") != want:
             time.sleep(0.05)
         self.assertEqual(self.drive.read("FAVS.-O-"), want)
+        self.assertEqual(self.drive.read("FAVS.$$$"), b"the user's own\r\n")
         self.pane.type("d")                     # a scan leaves list mode
         self.pane.waittext("ALPHA")
         self.quit()
@@ -300,6 +354,7 @@ class Lists(Launcher):
         subprocess.run(["rm", "-rf", self.host("SUB")], check=True)
         self.pane.keys("IC")
         self.assertEqual(self.pane.status(), 3)
+        self.assertIn("ERROR: Can't write d:\\SUB\\L.-O-", self.pane.text())
         self.assertTrue(self.pane.sttykept())
         self.assertEqual(self.pane.flags(), (0, 0, 0))
 
@@ -409,6 +464,28 @@ class Endings(Launcher):
         want = "ERROR: Can't find KORVANE.INI" if self.program == "korvane" else "ERROR: Can't find tilmorsk.ini"
         self.assertIn(want, pane.text())
         self.assertTrue(pane.sttykept())
+
+    def test_an_unknown_terminal_is_refused_untouched(self):
+        pane = self.start(first=None, env={"TERM": "no-such-terminal"})
+        self.assertEqual(pane.status(), 4)
+        text = pane.text()
+        self.assertIn('terminal type "no-such-terminal" is not known', text)
+        self.assertNotIn("Waiting", text)
+        self.assertTrue(pane.sttykept())
+        self.assertEqual(pane.flags(), (0, 0, 0))
+
+    def test_no_waiting_message_stays_after_any_exit(self):
+        self.drive.write("BAD.-O-", "d:\\ALPHA\\\r\nTHIRTEENCHARS\r\n")
+        for keys, status in ((["Escape"], 0), (["Down", "Enter", "Escape"], 0),
+                             (["Down", "Down", "Enter"], 5)):
+            with self.subTest(keys=keys):
+                pane = self.start()
+                pane.keys(*keys)
+                self.assertEqual(pane.status(), status)
+                self.assertNotIn("Waiting", pane.text())
+                self.assertEqual(pane.text().strip(), "")
+                pane.close()
+                self.pane = None
 
     def test_ctrl_c_leaves_through_the_shutdown(self):
         self.start()

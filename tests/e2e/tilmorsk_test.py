@@ -143,6 +143,15 @@ class Batch(Launcher):
         self.assertTrue(pane.sttykept())
         self.assertEqual(pane.flags(), (0, 0, 0))
 
+    def test_a_line_temp_bat_cannot_take_ends_with_a_message(self):
+        os.symlink("/dev/full", self.host("temp.bat"))   # every write refused
+        pane = self.start()
+        pane.keys("Down", "Down", "Down", "Enter")       # ONE.TXT
+        self.assertEqual(pane.status(), 2)
+        self.assertIn("ERROR: Can't write temp.bat", pane.text())
+        self.assertTrue(pane.sttykept())
+        self.assertEqual(pane.flags(), (0, 0, 0))
+
 
 class BatchEndings(Endings):
     program = "tilmorsk"

@@ -66,6 +66,11 @@ class Pane:
         code = button + (32 if motion else 0)
         self.type("\x1b[<%d;%d;%d%s" % (code, column + 1, row + 1, "m" if release else "M"))
 
+    def resize(self, columns, rows):
+        """The window made another size, as a person drags it."""
+        self.columns, self.rows = columns, rows
+        self.tmux("resize-window", "-t", "t", "-x", str(columns), "-y", str(rows))
+
     def text(self):
         return self.tmux("capture-pane", "-p", "-t", "t")
 

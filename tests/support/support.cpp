@@ -3,6 +3,7 @@
 #include "tests/support/support.h"
 #include "tests/support/loadstate.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -79,15 +80,33 @@ void mapdrives(const std::string &dosdrives, const std::string &cwd)
     dosfsstart();
 }
 
-int exitstatusof(void (*f)())
+/* Output still buffered here is flushed before the fork: else the child
+ * would write its copy too when it ends through the exit service. */
+int exitstatusof(void (*f)(), std::string *out)
 {
+    char name[] = "/tmp/korvane-out-XXXXXX";
+    int fd = mkstemp(name);
+    if (fd < 0)
+        abort();
+    unlink(name);
+    fflush(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
+        dup2(fd, 1);
         f();
         _exit(0);
     }
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+    pid_t ended = waitpid(pid, &status, 0);
+    if (out) {
+        out->clear();
+        char buf[512];
+        ssize_t n;
+        for (off_t at = 0; (n = pread(fd, buf, sizeof buf, at)) > 0; at += n)
+            out->append(buf, (size_t)n);
+    }
+    close(fd);
+    if (ended != pid || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
 }

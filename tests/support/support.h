@@ -36,7 +36,8 @@ struct delivery {
 extern std::vector<delivery> deliveries;
 
 /* Runs f in a child process and returns its exit status, or -1 if it did
- * not exit normally; for the paths that end the program. */
-int exitstatusof(void (*f)());
+ * not exit normally; for the paths that end the program. The child's
+ * standard output goes into out (or nowhere). */
+int exitstatusof(void (*f)(), std::string *out = nullptr);
 
 #endif

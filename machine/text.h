@@ -1,7 +1,7 @@
 /* Small string helpers for the portable code, which has no C library:
  * lengths, bounded copies and appends, comparison. */
-#ifndef CORE_TEXT_H
-#define CORE_TEXT_H
+#ifndef MACHINE_TEXT_H
+#define MACHINE_TEXT_H
 
 /* Characters before the terminating NUL. */
 int textlength(const char *s);

@@ -1,6 +1,6 @@
 /* String helpers of the portable code: every write is bounded by the size
  * of the buffer it goes into, and the result is always NUL-terminated. */
-#include "core/text.h"
+#include "machine/text.h"
 
 /* The one place that counts a string, so that no caller walks it by hand. */
 int textlength(const char *s)
