@@ -635,7 +635,7 @@ TEST_F(Command, ProgramIgnoresInterruptsWhileTheCommandRuns)
  * told, then the program ends. */
 void passonandend(int sig)
 {
-    commandpasson(sig);
+    jobpasson(sig);
     _exit(0);
 }
 

@@ -1,26 +1,20 @@
 /* The command processor of the software PC: DOS lines become shell lines run
- * by a POSIX shell as system() would, and a plain "type" is shown by the host. */
+ * by a POSIX shell as jobs, and a plain "type" is shown by the host. */
 #include "machine/host/command.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include "machine/host/cp437.h"
 #include "machine/host/pc.h"
 #include "machine/host/shellscan.h"
-
-extern char **environ;
 
 const char commandrefusal[] = "Not run: the file's name cannot be quoted safely here";
 const char commandnotfound[] = "File not found";
@@ -380,150 +374,6 @@ void commandshowfile(const char *hostpath)
     close(fd);
 }
 
-volatile sig_atomic_t commandgroup;   /* the running command's process group, 0: none */
-volatile sig_atomic_t commandtty = -1;   /* the terminal it holds, -1: none */
-
-enum {
-    commandendwait = 1000,       /* ms a command gets to end after a signal */
-    commandendlook = 20,         /* ms between looks */
-};
-
-
-/* The terminal's foreground group to group, as a job-control shell gives
- * it: the caller may be in the background then, so SIGTTOU is held off. */
-void commandforeground(int tty, pid_t group)
-{
-    sigset_t ttou, old;
-    sigemptyset(&ttou);
-    sigaddset(&ttou, SIGTTOU);
-    sigprocmask(SIG_BLOCK, &ttou, &old);
-    tcsetpgrp(tty, group);
-    sigprocmask(SIG_SETMASK, &old, nullptr);
-}
-
-} // namespace
-
-/* From the handler of a signal that ends the program: the running command
- * gets it too, and a moment to end; then the terminal is the program's
- * group's again. Only kill, waitpid, poll, sigprocmask and tcsetpgrp. */
-void commandpasson(int sig)
-{
-    pid_t group = commandgroup;
-    if (group <= 0 || (sig != SIGTERM && sig != SIGHUP))
-        return;
-    int saved = errno;
-    kill(-group, sig);
-    kill(-group, SIGCONT);       /* a stopped command could not act on it */
-    for (int waited = 0; waited < commandendwait; waited += commandendlook) {
-        waitpid(group, nullptr, WNOHANG);   /* an ended shell counts no more */
-        if (kill(-group, 0) < 0)
-            break;
-        poll(nullptr, 0, commandendlook);
-    }
-    if (commandtty >= 0)
-        commandforeground(commandtty, getpgrp());
-    errno = saved;
-}
-
-namespace {
-
-/* Waits for the command to end. Stopped from the terminal (Ctrl-Z goes to
- * its group alone), the program takes the terminal back and stops too, so
- * the user's shell sees a stopped job; continued, it hands the terminal
- * back to the command and continues it. */
-void commandwait(pid_t pid, int tty)
-{
-    int status;
-    for (;;) {
-        if (waitpid(pid, &status, WUNTRACED) < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        if (!WIFSTOPPED(status))
-            return;
-        if (tty >= 0)
-            commandforeground(tty, getpgrp());
-        raise(SIGTSTP);
-        if (tty >= 0 && tcgetpgrp(tty) == getpgrp())
-            commandforeground(tty, pid);
-        kill(-pid, SIGCONT);
-    }
-}
-
-/* Runs the shell line as system() does: the parent ignores SIGINT and
- * SIGQUIT until the command ends, the command starts with every signal at
- * its default and none blocked, on the program's own standard handles. It
- * runs in a process group of its own, so that a signal that ends the
- * program can be passed on to all it started; when the program holds the
- * terminal, that group holds it while the command runs, as a shell's job. */
-int commandspawn(const char *shell, const char *shellline)
-{
-    posix_spawnattr_t attr;
-    if (posix_spawnattr_init(&attr) != 0)
-        return -1;
-    posix_spawn_file_actions_t actions;
-    if (posix_spawn_file_actions_init(&actions) != 0) {
-        posix_spawnattr_destroy(&attr);
-        return -1;
-    }
-    sigset_t all, none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK |
-                                        POSIX_SPAWN_SETPGROUP);
-    int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (tty >= 0 && tcgetpgrp(tty) != getpgrp()) {
-        close(tty);
-        tty = -1;
-    }
-    if (tty >= 0)
-        posix_spawn_file_actions_addtcsetpgrp_np(&actions, tty);
-
-    struct sigaction ignore = {}, oldint, oldquit;
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    termrelease();
-    pcfreshline();
-    sigaction(SIGINT, &ignore, &oldint);
-    sigaction(SIGQUIT, &ignore, &oldquit);
-
-    char *argv[] = {(char *)shell, (char *)"-c", (char *)shellline, nullptr};
-    pid_t pid;
-    int result = -1;
-    commandtty = tty;
-    /* an ending signal that comes before the group is known waits for it */
-    sigset_t ending, old;
-    sigemptyset(&ending);
-    sigaddset(&ending, SIGTERM);
-    sigaddset(&ending, SIGHUP);
-    sigprocmask(SIG_BLOCK, &ending, &old);
-    int spawned = posix_spawn(&pid, shell, &actions, &attr, argv, environ) == 0;
-    if (spawned)
-        commandgroup = pid;
-    sigprocmask(SIG_SETMASK, &old, nullptr);
-    if (spawned) {
-        commandwait(pid, tty);
-        commandgroup = 0;
-        result = 0;
-    }
-    commandtty = -1;
-    if (tty >= 0) {
-        commandforeground(tty, getpgrp());
-        close(tty);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-
-    sigaction(SIGINT, &oldint, nullptr);
-    sigaction(SIGQUIT, &oldquit, nullptr);
-    termreclaim();
-    return result;
-}
-
 } // namespace
 
 /* A line of our own where the output of commands goes: into the adapter
@@ -556,5 +406,5 @@ int dosrun(const char *line, int spanoff, int spanlen)
         return 0;
     }
     const char *shell = commandprocessor();
-    return shell ? commandspawn(shell, shellline) : -1;
+    return shell ? jobspawn(shell, shellline) : -1;
 }

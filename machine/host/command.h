@@ -35,6 +35,10 @@ int commandscript(const char *line, int spanoff, int spanlen, char *out, size_t 
  * is shown, otherwise the user's terminal. */
 void commandtell(const char *text);
 
+/* Runs the shell line with shell (job.cpp): 0 once it has ended, -1 when
+ * it could not be started. */
+int jobspawn(const char *shell, const char *shellline);
+
 /* The shell that runs commands: COMSPEC when it is the absolute path of an
  * executable file, otherwise /bin/sh; null when neither can run. */
 const char *commandprocessor(void);

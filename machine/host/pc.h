@@ -77,10 +77,10 @@ int dosfshostpath(const char *dospath, char *out, size_t outsize);
 /* Reads DOSDRIVES and the working directory; called once before use. */
 void dosfsstart(void);
 
-/* The command processor (command.cpp): a SIGTERM or SIGHUP that ends the
- * program goes on to the running command's process group, which gets a
- * moment to end. Safe in a signal handler. */
-void commandpasson(int sig);
+/* Commands as jobs (job.cpp): a SIGTERM or SIGHUP that ends the program
+ * goes on to the running command's process group, which gets a moment to
+ * end. Safe in a signal handler. */
+void jobpasson(int sig);
 
 /* The terminal (term.cpp): draws the adapter, decodes input. */
 void termstart(void);                    /* no-op when there is no terminal */

@@ -454,7 +454,7 @@ void termleave(void)
  * a running command is told first. */
 void termfatal(int sig)
 {
-    commandpasson(sig);
+    jobpasson(sig);
     termrestore();
     signal(sig, SIG_DFL);
     raise(sig);

@@ -1,0 +1,159 @@
+/* Commands run as jobs of the software PC: a process group of their own that
+ * holds the terminal, stops with the program, and hears its ending signals. */
+#include "machine/host/command.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "machine/host/pc.h"
+
+extern char **environ;
+
+namespace {
+
+volatile sig_atomic_t jobgroup;          /* the running command's process group, 0: none */
+volatile sig_atomic_t jobtty = -1;       /* the terminal it holds, -1: none */
+
+enum {
+    jobendwait = 1000,           /* ms a command gets to end after a signal */
+    jobendlook = 20,             /* ms between looks */
+};
+
+/* The terminal's foreground group to group, as a job-control shell gives
+ * it: the caller may be in the background then, so SIGTTOU is held off. */
+void jobforeground(int tty, pid_t group)
+{
+    sigset_t ttou, old;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &old);
+    tcsetpgrp(tty, group);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+/* Waits for the command to end. Stopped from the terminal (Ctrl-Z goes to
+ * its group alone), the program takes the terminal back and stops too, so
+ * the user's shell sees a stopped job; continued, it hands the terminal
+ * back to the command and continues it. */
+void jobwait(pid_t pid, int tty)
+{
+    int status;
+    for (;;) {
+        if (waitpid(pid, &status, WUNTRACED) < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (!WIFSTOPPED(status))
+            return;
+        if (tty >= 0)
+            jobforeground(tty, getpgrp());
+        raise(SIGTSTP);
+        if (tty >= 0 && tcgetpgrp(tty) == getpgrp())
+            jobforeground(tty, pid);
+        kill(-pid, SIGCONT);
+    }
+}
+
+} // namespace
+
+/* From the handler of a signal that ends the program: the running command
+ * gets it too, and a moment to end; then the terminal is the program's
+ * group's again. Only kill, waitpid, poll, sigprocmask and tcsetpgrp. */
+void jobpasson(int sig)
+{
+    pid_t group = jobgroup;
+    if (group <= 0 || (sig != SIGTERM && sig != SIGHUP))
+        return;
+    int saved = errno;
+    kill(-group, sig);
+    kill(-group, SIGCONT);       /* a stopped command could not act on it */
+    for (int waited = 0; waited < jobendwait; waited += jobendlook) {
+        waitpid(group, nullptr, WNOHANG);   /* an ended shell counts no more */
+        if (kill(-group, 0) < 0)
+            break;
+        poll(nullptr, 0, jobendlook);
+    }
+    if (jobtty >= 0)
+        jobforeground(jobtty, getpgrp());
+    errno = saved;
+}
+
+/* Runs the shell line as system() does: the parent ignores SIGINT and
+ * SIGQUIT until the command ends, the command starts with every signal at
+ * its default and none blocked, on the program's own standard handles. It
+ * runs in a process group of its own, so that a signal that ends the
+ * program can be passed on to all it started; when the program holds the
+ * terminal, that group holds it while the command runs, as a shell's job. */
+int jobspawn(const char *shell, const char *shellline)
+{
+    posix_spawnattr_t attr;
+    if (posix_spawnattr_init(&attr) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0) {
+        posix_spawnattr_destroy(&attr);
+        return -1;
+    }
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK |
+                                        POSIX_SPAWN_SETPGROUP);
+    int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty >= 0 && tcgetpgrp(tty) != getpgrp()) {
+        close(tty);
+        tty = -1;
+    }
+    if (tty >= 0)
+        posix_spawn_file_actions_addtcsetpgrp_np(&actions, tty);
+
+    struct sigaction ignore = {}, oldint, oldquit;
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    termrelease();
+    pcfreshline();
+    sigaction(SIGINT, &ignore, &oldint);
+    sigaction(SIGQUIT, &ignore, &oldquit);
+
+    char *argv[] = {(char *)shell, (char *)"-c", (char *)shellline, nullptr};
+    pid_t pid;
+    int result = -1;
+    jobtty = tty;
+    /* an ending signal that comes before the group is known waits for it */
+    sigset_t ending, old;
+    sigemptyset(&ending);
+    sigaddset(&ending, SIGTERM);
+    sigaddset(&ending, SIGHUP);
+    sigprocmask(SIG_BLOCK, &ending, &old);
+    int spawned = posix_spawn(&pid, shell, &actions, &attr, argv, environ) == 0;
+    if (spawned)
+        jobgroup = pid;
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    if (spawned) {
+        jobwait(pid, tty);
+        jobgroup = 0;
+        result = 0;
+    }
+    jobtty = -1;
+    if (tty >= 0) {
+        jobforeground(tty, getpgrp());
+        close(tty);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+
+    sigaction(SIGINT, &oldint, nullptr);
+    sigaction(SIGQUIT, &oldquit, nullptr);
+    termreclaim();
+    return result;
+}
