@@ -570,15 +570,21 @@ void termdetach(void)
     asked = 0;
 }
 
-/* A terminal whose kind the terminal database does not know could show no
- * grid, and Escape could not be told from a key: the program says so and
- * ends before it has touched the terminal. */
+/* A terminal whose kind the terminal database does not know, or one known
+ * to have no way to place the cursor (a printing or "dumb" terminal), could
+ * show no grid, and Escape could not be told from a key: the program says
+ * so and ends before it has touched the terminal. */
 void termknown(void)
 {
     const char *name = getenv("TERM");
-    if (name && *name && tgetent(nullptr, name) == 1)
+    int known = name && *name && tgetent(nullptr, name) == 1;
+    const char *place = known ? tigetstr("cup") : nullptr;
+    if (place && place != (const char *)-1)
         return;
-    if (name && *name)
+    if (known)
+        fprintf(stderr, "%s: the terminal type \"%s\" cannot place the cursor\n",
+                program_invocation_short_name, name);
+    else if (name && *name)
         fprintf(stderr, "%s: the terminal type \"%s\" is not known here\n",
                 program_invocation_short_name, name);
     else

@@ -376,14 +376,21 @@ class Endings(Launcher):
         self.assertIn(want, pane.text())
         self.assertTrue(pane.sttykept())
 
-    def test_an_unknown_terminal_is_refused_untouched(self):
-        pane = self.start(first=None, env={"TERM": "no-such-terminal"})
-        self.assertEqual(pane.status(), 4)
-        text = pane.text()
-        self.assertIn('terminal type "no-such-terminal" is not known', text)
-        self.assertNotIn("Waiting", text)
-        self.assertTrue(pane.sttykept())
-        self.assertEqual(pane.flags(), (0, 0, 0))
+    def test_an_unusable_terminal_is_refused_untouched(self):
+        # unknown to the database; known but with no way to place the
+        # cursor; a printing terminal that curses will not drive at all
+        for term, said in (("no-such-terminal", "is not known"), ("dumb", "cannot place"),
+                           ("tty33", "cannot place")):
+            with self.subTest(term=term):
+                pane = self.start(first=None, env={"TERM": term})
+                self.assertEqual(pane.status(), 4)
+                text = pane.text()
+                self.assertIn('terminal type "%s" %s' % (term, said), text)
+                self.assertNotIn("Waiting", text)
+                self.assertTrue(pane.sttykept())
+                self.assertEqual(pane.flags(), (0, 0, 0))
+                pane.close()
+                self.pane = None
 
     def test_no_waiting_message_stays_after_any_exit(self):
         self.drive.write("BAD.-O-", "d:\\ALPHA\\\r\nTHIRTEENCHARS\r\n")
