@@ -312,6 +312,18 @@ class UserScreen(Launcher):
         self.assertNotIn("OLD-SCREEN-TEXT", screen)
         self.assertEqual([n for n, line in enumerate(lines) if line.strip()], [11, 13])
 
+    def test_a_terminal_shorter_than_the_screen_still_shows_the_name(self):
+        # the name's row 12 lies below a 10-row window: the rows shown end
+        # at the cursor, so the name stays in sight above the output
+        self.drive.write("SHOW.SH", 'echo "output of $1"; sleep 30\n')
+        self.drive.write("korvane.ini", config([("sh d:\\SHOW.SH %", ["*.TXT"])]))
+        self.start(rows=10, first="ONE.TXT")
+        self.pane.keys("Down", "Down", "Down", "Enter")    # ONE.TXT
+        lines = self.pane.waittext("output of").split("\n")
+        shown = [(n, line.strip()) for n, line in enumerate(lines) if line.strip()]
+        self.assertEqual(shown, [(6, "ONE.TXT"), (8, "output of " + self.host("ONE.TXT"))])
+        self.assertEqual(lines[6][34:], "ONE.TXT")
+
 
 class Lists(Launcher):
     def openlist(self):
