@@ -581,7 +581,7 @@ void termstart(void)
 {
     int fd = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
     if (fd >= 0 && isatty(fd))
-        termknown();
+        termknown(fd);
     termattach(fd);
 }
 
@@ -641,9 +641,12 @@ void termdraw(void)
     if (gridup && reportson && mousedriverbuttons() &&
         (vga.modesets != seenmodesets || !adaptergridshown()))
         return;
+    /* A mode set clears the screen: a line of ours still on the user's
+     * screen goes with it, even when the grid never came up in between. */
     if (vga.modesets != seenmodesets) {
         seenmodesets = vga.modesets;
         termleave();
+        termwipe();
     }
     if (released)
         return;

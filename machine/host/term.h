@@ -63,7 +63,8 @@ void renderinvalidate(void);
 void renderframe(void);
 /* The adapter's text on the terminal's main screen, as a PC shows it in the
  * user's own mode: the screen cleared, the text of each row up to the
- * terminal's size in its own colours, the cursor where the adapter has it. */
+ * terminal's size in its own colours (on a shorter terminal, the rows that
+ * end at the cursor's), the cursor where the adapter has it. */
 void renderuserscreen(int fd, int rows, int columns);
 /* The look of a cell's attribute on a terminal without colour
  * (monolook.cpp): any of these bits. */
@@ -82,7 +83,7 @@ int termfits(int fd);
 /* Ends the program with a message on standard error when it cannot. */
 void termrequirefit(int fd);
 /* Ends it the same way when TERM names no type the terminal database has. */
-void termknown(void);
+void termknown(int fd);
 
 /* Where the grid's cursor stands, in host names: "name (directory) -
  * program" (whereis.cpp). */

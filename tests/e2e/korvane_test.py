@@ -312,6 +312,18 @@ class UserScreen(Launcher):
         self.assertNotIn("OLD-SCREEN-TEXT", screen)
         self.assertEqual([n for n, line in enumerate(lines) if line.strip()], [11, 13])
 
+    def test_a_terminal_shorter_than_the_screen_still_shows_the_name(self):
+        # the name's row 12 lies below a 10-row window: the rows shown end
+        # at the cursor, so the name stays in sight above the output
+        self.drive.write("SHOW.SH", 'echo "output of $1"; sleep 30\n')
+        self.drive.write("korvane.ini", config([("sh d:\\SHOW.SH %", ["*.TXT"])]))
+        self.start(rows=10, first="ONE.TXT")
+        self.pane.keys("Down", "Down", "Down", "Enter")    # ONE.TXT
+        lines = self.pane.waittext("output of").split("\n")
+        shown = [(n, line.strip()) for n, line in enumerate(lines) if line.strip()]
+        self.assertEqual(shown, [(6, "ONE.TXT"), (8, "output of " + self.host("ONE.TXT"))])
+        self.assertEqual(lines[6][34:], "ONE.TXT")
+
 
 class Lists(Launcher):
     def openlist(self):
@@ -465,14 +477,22 @@ class Endings(Launcher):
         self.assertIn(want, pane.text())
         self.assertTrue(pane.sttykept())
 
-    def test_an_unknown_terminal_is_refused_untouched(self):
-        pane = self.start(first=None, env={"TERM": "no-such-terminal"})
-        self.assertEqual(pane.status(), 4)
-        text = pane.text()
-        self.assertIn('terminal type "no-such-terminal" is not known', text)
-        self.assertNotIn("Waiting", text)
-        self.assertTrue(pane.sttykept())
-        self.assertEqual(pane.flags(), (0, 0, 0))
+    def test_an_unusable_terminal_is_refused_untouched(self):
+        # unknown to the database; known but with no way to place the
+        # cursor; a printing terminal that curses will not drive at all
+        for term, said in (("no-such-terminal", 'terminal type "no-such-terminal" is not known'),
+                           ("dumb", 'terminal "dumb" cannot place'),
+                           ("tty33", 'terminal "tty33" cannot place')):
+            with self.subTest(term=term):
+                pane = self.start(first=None, env={"TERM": term})
+                self.assertEqual(pane.status(), 4)
+                text = pane.text()
+                self.assertIn(said, text.replace("\n", ""))
+                self.assertNotIn("Waiting", text)
+                self.assertTrue(pane.sttykept())
+                self.assertEqual(pane.flags(), (0, 0, 0))
+                pane.close()
+                self.pane = None
 
     def test_no_waiting_message_stays_after_any_exit(self):
         self.drive.write("BAD.-O-", "d:\\ALPHA\\\r\nTHIRTEENCHARS\r\n")
