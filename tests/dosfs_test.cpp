@@ -318,29 +318,55 @@ TEST(DosfsNames, FileNamedLikeAnAliasNeverTakesItsPlace)
     EXPECT_EQ(hostpath("c:\\" + other), s.host(alias));
 }
 
-TEST(DosfsNames, AmbiguousAliasMatchesNone)
+/* Host names whose aliases, made from each name alone, come out the same. */
+std::vector<std::string> sharingonealias(const std::string &stem, size_t count)
 {
-    /* two names with one alias: hunt the hash for a pair with a shared prefix */
-    std::map<std::string, std::string> seen;
-    std::string first, second, alias;
-    for (int i = 0; second.empty(); i++) {
-        std::string host = "clash " + std::to_string(i) + ".txt";
+    std::map<std::string, std::vector<std::string>> seen;
+    for (int i = 0;; i++) {
+        std::string host = stem + std::to_string(i) + ".txt";
         char shown[dosfsshownsize];
         dosfsalias(host.c_str(), shown);
-        auto [at, fresh] = seen.emplace(shown, host);
-        if (!fresh)
-            first = at->second, second = host, alias = shown;
+        std::vector<std::string> &same = seen[shown];
+        same.push_back(host);
+        if (same.size() == count)
+            return same;
     }
+}
+
+TEST(DosfsNames, AliasesAreUniqueAndKeptForOneSetOfNames)
+{
+    std::vector<std::string> clash = sharingonealias("ab long name ", 2);
+    char base[dosfsshownsize];
+    dosfsalias(clash[0].c_str(), base);
     scratchdir s;
-    s.write(first, "1");
-    s.write(second, "2");
+    /* the same names made in both orders: readdir order must not matter */
+    for (size_t i = 0; i < clash.size(); i++) {
+        s.write("one/" + clash[i], std::to_string(i));
+        s.write("two/" + clash[clash.size() - 1 - i], std::to_string(clash.size() - 1 - i));
+    }
+    s.write(std::string("one/") + base, "impostor");
+    s.write(std::string("two/") + base, "impostor");
     mapdrives("c=" + s.path, s.path);
-    EXPECT_EQ(names("*.TXT", 0x01), (std::vector<std::string>{alias, alias}));
-    EXPECT_EQ(hostpath("c:\\" + alias), s.host(alias));   /* kept as written: neither file */
-    EXPECT_EQ(dosopen(("c:\\" + alias).c_str(), openread), -1);
-    EXPECT_EQ(dosdelete(("c:\\" + alias).c_str()), -1);
-    EXPECT_EQ(s.read(first), "1");
-    EXPECT_EQ(s.read(second), "2");
+    std::vector<std::string> shown;
+    for (size_t i = 0; i < clash.size(); i++) {
+        SCOPED_TRACE(clash[i]);
+        std::string one = shownof("c:\\ONE\\", s.host("one/" + clash[i]));
+        EXPECT_EQ(shownof("c:\\TWO\\", s.host("two/" + clash[i])), one);
+        EXPECT_NE(one.find('~'), std::string::npos);
+        EXPECT_TRUE(is83(one)) << one;
+        EXPECT_EQ(hostpath("c:\\ONE\\" + one), s.host("one/" + clash[i]));
+        int h = dosopen(("c:\\TWO\\" + one).c_str(), openread);
+        char buf[8] = {};
+        EXPECT_EQ(dosread(h, buf, sizeof buf - 1), 1);
+        EXPECT_EQ(std::string(buf), std::to_string(i));
+        dosclose(h);
+        shown.push_back(one);
+    }
+    std::vector<std::string> all = names("c:\\ONE\\*.TXT", 0x01);
+    EXPECT_EQ(all.size(), clash.size() + 1);
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end())
+        << ::testing::PrintToString(all);
 }
 
 TEST(DosfsFind, AttributeMasks)

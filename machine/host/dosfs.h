@@ -62,6 +62,7 @@ extern unsigned dosfsreads;
 /* Names (dosfsname.cpp). */
 int dosfseligible(const char *host);
 void dosfsalias(const char *host, char *shown);
+void dosfsaliasround(const char *host, uint32_t round, char *shown);
 char dosfsupperchar(char c);
 void dosfsupper(const char *from, size_t n, char *to);
 void dosfstemplate(const char *pattern, size_t n, char *fcb);

@@ -11,6 +11,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <algorithm>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -53,8 +54,70 @@ int dosfsfresh(const dosfs_listing &l, const struct stat &st)
            dosfsns(l.mtim) == dosfsns(st.st_mtim) && dosfsns(l.ctim) == dosfsns(st.st_ctim);
 }
 
+/* The listing's order: by shown name, and by host name where two show the
+ * same, so that the order depends on the names and not on readdir. */
+bool dosfsorder(const dosfs_listing *l, const dosfs_entry &a, const dosfs_entry &b)
+{
+    if (dosfsbefore(a.shown, b.shown))
+        return true;
+    if (dosfsbefore(b.shown, a.shown))
+        return false;
+    return strcmp(dosfshostname(l, a), dosfshostname(l, b)) < 0;
+}
+
+/* Sorts the entries into the listing's order. */
+void dosfssort(dosfs_listing *l)
+{
+    std::sort(l->entries.begin(), l->entries.end(),
+              [l](const dosfs_entry &a, const dosfs_entry &b) { return dosfsorder(l, a, b); });
+}
+
+/* Whether some entry of the sorted listing shows name. */
+int dosfstaken(const dosfs_listing *l, const char *name)
+{
+    auto at = std::partition_point(l->entries.begin(), l->entries.end(),
+                                   [&](const dosfs_entry &e) { return dosfsbefore(e.shown, name); });
+    return at != l->entries.end() && !strcmp(at->shown, name);
+}
+
+/* Runs of equal shown names in the sorted listing: [i, j) for each. */
+template <typename F> void dosfsruns(dosfs_listing *l, F f)
+{
+    size_t n = l->entries.size();
+    for (size_t i = 0, j; i < n; i = j) {
+        for (j = i + 1; j < n && !strcmp(l->entries[i].shown, l->entries[j].shown); j++)
+            ;
+        if (j - i > 1)
+            f(i, j);
+    }
+}
+
+/* Names whose aliases came out the same take further rounds, in host-name
+ * order, until each has an alias no other entry shows: unique in the
+ * directory, and the same for the same set of names. The shared alias
+ * itself goes to none of them. Returns whether any changed. */
+int dosfsunique(dosfs_listing *l)
+{
+    std::vector<std::pair<size_t, std::string>> renamed;
+    std::set<std::string> given;
+    dosfsruns(l, [&](size_t i, size_t j) {
+        for (size_t k = i; k < j; k++) {
+            char alias[dosfsshownsize];
+            for (uint32_t round = 1;; round++) {
+                dosfsaliasround(dosfshostname(l, l->entries[k]), round, alias);
+                if (!dosfstaken(l, alias) && given.insert(alias).second)
+                    break;
+            }
+            renamed.push_back({k, alias});
+        }
+    });
+    for (auto &r : renamed)
+        strcpy(l->entries[r.first].shown, r.second.c_str());
+    return !renamed.empty();
+}
+
 /* Shown names: a host name as itself when it may be, otherwise its alias;
- * upper-case twins both take aliases, found side by side once sorted. */
+ * upper-case twins all take aliases, found side by side once sorted. */
 void dosfsname(dosfs_listing *l)
 {
     for (dosfs_entry &e : l->entries) {
@@ -67,23 +130,19 @@ void dosfsname(dosfs_listing *l)
             dosfsalias(host, e.shown);
         e.attr = host[0] == '.' && e.shown[0] != '.' ? attrhidden : 0;
     }
-    auto order = [](const dosfs_entry &a, const dosfs_entry &b) {
-        return dosfsbefore(a.shown, b.shown);
-    };
-    std::sort(l->entries.begin(), l->entries.end(), order);
+    dosfssort(l);
     int twins = 0;
-    size_t n = l->entries.size();
-    for (size_t i = 0, j; i < n; i = j) {
-        for (j = i + 1; j < n && !strcmp(l->entries[i].shown, l->entries[j].shown); j++)
-            ;
-        if (j - i < 2 || !dosfseligible(dosfshostname(l, l->entries[i])))
-            continue;
+    dosfsruns(l, [&](size_t i, size_t j) {
+        if (!dosfseligible(dosfshostname(l, l->entries[i])))
+            return;
         for (size_t k = i; k < j; k++)
             dosfsalias(dosfshostname(l, l->entries[k]), l->entries[k].shown);
         twins = 1;
-    }
+    });
     if (twins)
-        std::sort(l->entries.begin(), l->entries.end(), order);
+        dosfssort(l);
+    if (dosfsunique(l))
+        dosfssort(l);
 }
 
 /* The index of patterns like *.EXE: entries grouped by extension, each group

@@ -74,15 +74,22 @@ int dosfseligible(const char *host)
 
 /* The short name of a host name that cannot show as itself: two letters of
  * it, a hash of the whole name around a "~", and up to three letters of its
- * extension. It depends on the host name alone, and every alias holds "~",
- * which no name shown as itself does. */
-void dosfsalias(const char *host, char *shown)
+ * extension. Every alias holds "~", which no name shown as itself does.
+ * Round 0 depends on the host name alone; a listing takes later rounds only
+ * for names whose aliases would otherwise be the same. */
+void dosfsaliasround(const char *host, uint32_t round, char *shown)
 {
     const char *base = host;
     while (*base == '.')
         base++;
     const char *dot = strrchr(base, '.');
     uint32_t h = dosfshash(host);
+    if (round) {
+        h = (h ^ round * 0x9E3779B9u) * 0x85EBCA6Bu;
+        h ^= h >> 13;
+        h *= 0xC2B2AE35u;
+        h ^= h >> 16;
+    }
     int n = 0;
     for (const char *s = base; *s && s != dot && n < dosfsaliasprefix; s++)
         if (dosfsalnum(*s))
@@ -104,6 +111,12 @@ void dosfsalias(const char *host, char *shown)
         }
     }
     shown[n] = 0;
+}
+
+/* The alias a host name has while no sibling's alias is the same. */
+void dosfsalias(const char *host, char *shown)
+{
+    dosfsaliasround(host, 0, shown);
 }
 
 /* ASCII upper case: DOS compares names this way. */

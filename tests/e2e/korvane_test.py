@@ -10,7 +10,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from fixture import DIRECTORY, MARKED, REST, Drive  # noqa: E402
+from fixture import DIRECTORY, MARKED, REST, SECTIONS, Drive, config  # noqa: E402
 from tmuxpane import Pane  # noqa: E402
 
 BUILD = os.environ.get("KORVANE_BUILD", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
@@ -367,6 +367,36 @@ class Endings(Launcher):
             self.pane.keys("Down")
         self.pane.waittext("F32.TXT")           # entry 35: ALPHA, BETA, FAVS, F00..
         self.assertNotIn("ALPHA", self.pane.text())
+        self.quit()
+
+
+class ShownNames(Launcher):
+    """Enter runs the very file whose name the grid shows."""
+
+    # Two long names whose aliases, made from each name alone, are the same,
+    # and a file literally named like that shared alias.
+    CLASH = ["ab long name 56939.txt", "ab long name 99916.txt", "AB7890~U.TXT"]
+
+    def startin(self, folder, files):
+        for name in files:
+            self.drive.write(os.path.join(folder, name), name)
+        self.drive.write(os.path.join(folder, self.program + ".ini"), config(SECTIONS))
+        self.start(cwd=self.host(folder), first="..")
+
+    def shown(self, count):
+        self.pane.waitfor(lambda s: len(self.pane.lines()[count].strip()) > 0)
+        return [line[:13].strip() for line in self.pane.lines()[1:count + 1]]
+
+    def test_names_that_share_an_alias_show_and_run_apart(self):
+        self.startin("CLASH", self.CLASH)
+        shown = self.shown(len(self.CLASH))
+        self.assertEqual(len(set(shown)), len(shown), shown)
+        self.pane.keys("Down")
+        for i in range(len(shown)):
+            self.pane.keys("Enter")
+            self.waitruns(i + 1)
+        runs = sorted(self.drive.runs())
+        self.assertEqual(runs, sorted("run1|" + self.host("CLASH/" + n) for n in self.CLASH))
         self.quit()
 
 
