@@ -232,6 +232,14 @@ TEST(DosfsNames, ShownAsItselfOrAliased)
         {"name.", "~"},
         {"RE3F2A~1.TXT", "~.TXT"},         /* looks like an alias: never shown as itself */
         {"tab\there", "~"},
+        {"my favourites.-o-", "~.-O-"},    /* every character DOS allows stays */
+        {"a long.$x!", "~.$X!"},
+        {"a long.(1)", "~.(1)"},
+        {"a long.{z}", "~.{Z}"},
+        {"a long.@^%", "~.@^%"},
+        {"a long.#&~", "~.#&~"},
+        {"a long.`_'", "~.`_'"},
+        {"a long.a b+c", "~.ABC"},         /* blanks and "+" do not */
     };
     for (auto &t : cases)
         s.write("d/" + t.host, "");

@@ -29,6 +29,13 @@ int dosfsalnum(char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
+/* The characters an alias keeps of an extension: all that DOS allows in a
+ * name, so that extensions such as "-O-" still match their patterns. */
+int dosfsdoschar(char c)
+{
+    return dosfsalnum(c) || (c && strchr("-_$~!#%&'()@^{}`", c));
+}
+
 /* FNV-1a over the whole host name: the alias must change with any byte. */
 uint32_t dosfshash(const char *s)
 {
@@ -73,7 +80,7 @@ int dosfseligible(const char *host)
 }
 
 /* The short name of a host name that cannot show as itself: two letters of
- * it, a hash of the whole name around a "~", and up to three letters of its
+ * it, a hash of the whole name around a "~", and up to three characters of its
  * extension. Every alias holds "~", which no name shown as itself does.
  * Round 0 depends on the host name alone; a listing takes later rounds only
  * for names whose aliases would otherwise be the same. */
@@ -103,7 +110,7 @@ void dosfsaliasround(const char *host, uint32_t round, char *shown)
     if (dot) {
         int ext = 0;
         for (const char *s = dot + 1; *s && ext < dosfsextmax; s++) {
-            if (!dosfsalnum(*s))
+            if (!dosfsdoschar(*s))
                 continue;
             if (ext++ == 0)
                 shown[n++] = '.';
