@@ -59,6 +59,7 @@ protected:
         c.write("GAMES/GAME.EXE", "game");
         c.write("GAMES/MY GAME.EXE", "");
         c.write("TOOLS/VIEW.SH", "");
+        c.write("X", "");
         e = c.host("it's $(e) dir");
         c.write("it's $(e) dir/REC.SH", "printf '%s\\n' \"$#\" \"$@\" > \"$0.out\"\n");
         mapdrives("c=" + c.path + ";e=" + e, c.path);

@@ -160,7 +160,7 @@ TEST(DosfsDrives, TooDeepForDosStartsOnD)
 TEST(DosfsDrives, UnmappedDriveRefusedAndRestartResets)
 {
     scratchdir s;
-    s.mkdir("c");
+    s.mkdir("c/sub");
     s.mkdir("d/sub");
     mapdrives("c=" + s.host("c") + ";d=" + s.host("d"), s.host("d/sub"));
     EXPECT_EQ(dosgetdrive(), 3);
@@ -200,13 +200,12 @@ TEST(DosfsPaths, Resolution)
         {"..\\README.TXT", "readme.txt"},
         {"\\README.TXT", "readme.txt"},
         {"c:\\", ""},
-        {"c:\\GAMES\\NEW.TXT", "Games/NEW.TXT"},        /* a new last name as written */
-        {"c:\\GAMES\\new file.txt", "Games/new file.txt"},
     };
     for (auto &t : cases)
         EXPECT_EQ(hostpath(t.dos), s.host(t.host)) << t.dos;
+    /* a command gets only files that are there: no new names */
     for (const char *bad : {"c:\\NOPE\\DOOM.EXE", "c:\\..", "c:\\GAMES\\..\\..\\x", "q:\\x",
-                            "c:\\README.TXT\\x"})
+                            "c:\\README.TXT\\x", "c:\\GAMES\\NEW.TXT", "c:\\GAMES\\new file.txt"})
         EXPECT_EQ(hostpath(bad), "-") << bad;
     char small[8];
     EXPECT_EQ(dosfshostpath("c:\\GAMES\\DOOM.EXE", small, sizeof small), -1);
@@ -282,7 +281,7 @@ TEST(DosfsNames, CaseTwinsBothTakeAliases)
     /* exact host names still reach their files; a third spelling is ambiguous */
     EXPECT_EQ(hostpath("readme.txt"), s.host("readme.txt"));
     EXPECT_EQ(hostpath("README.TXT"), s.host("README.TXT"));
-    EXPECT_EQ(hostpath("Readme.txt"), s.host("Readme.txt"));
+    EXPECT_EQ(hostpath("Readme.txt"), "-");
     EXPECT_EQ(dosopen("Readme.txt", openread), -1);
 
     /* aliased twins move to where their aliases sort: "A" stood before "A.TXT" */
@@ -375,6 +374,46 @@ TEST(DosfsNames, AliasesAreUniqueAndKeptForOneSetOfNames)
     std::sort(all.begin(), all.end());
     EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end())
         << ::testing::PrintToString(all);
+}
+
+TEST(DosfsNames, ANameMeansWhatTheListingShowedOrNothing)
+{
+    scratchdir s;
+    s.write("plain.txt", "shown");
+    s.write("Long Name.txt", "long");
+    s.write("gone/g.txt", "g");
+    s.write("stay/s.txt", "s");
+    mapdrives("c=" + s.path, s.path);
+    std::string alias = shownof("c:\\", s.host("Long Name.txt"));
+    EXPECT_EQ(names("c:\\GONE\\*.*", 0x01), (std::vector<std::string>{"G.TXT"}));
+    EXPECT_EQ(names("c:\\STAY\\*.*", 0x01), (std::vector<std::string>{"S.TXT"}));
+    ASSERT_EQ(names("c:\\*.TXT", 0x01), (std::vector<std::string>{alias, "PLAIN.TXT"}));
+
+    /* names made after the listing was shown take none of its names */
+    s.write("PLAIN.TXT", "impostor");
+    unlink(s.host("Long Name.txt").c_str());
+    s.write(alias, "impostor");
+    unlink(s.host("stay/s.txt").c_str());
+    s.write("stay/S.TXT", "impostor");
+    ASSERT_EQ(system(("rm -r '" + s.host("gone") + "'").c_str()), 0);
+    EXPECT_EQ(hostpath("c:\\PLAIN.TXT"), s.host("plain.txt"));
+    int h = dosopen("c:\\plain.txt", openread);
+    char buf[8] = {};
+    EXPECT_EQ(dosread(h, buf, sizeof buf - 1), 5);
+    EXPECT_STREQ(buf, "shown");
+    dosclose(h);
+    for (std::string gone : {"c:\\" + alias, std::string("c:\\GONE\\G.TXT"),
+                             std::string("c:\\GONE"), std::string("c:\\STAY\\S.TXT")}) {
+        EXPECT_EQ(hostpath(gone), "-") << gone;
+        EXPECT_EQ(dosopen(gone.c_str(), openread), -1) << gone;
+        EXPECT_EQ(dosdelete(gone.c_str()), -1) << gone;
+    }
+    EXPECT_EQ(s.read(alias), "impostor");
+    EXPECT_EQ(s.read("stay/S.TXT"), "impostor");
+
+    /* a new search shows what is there now */
+    EXPECT_EQ(names("c:\\STAY\\*.*", 0x01), (std::vector<std::string>{"S.TXT"}));
+    EXPECT_EQ(hostpath("c:\\STAY\\S.TXT"), s.host("stay/S.TXT"));
 }
 
 TEST(DosfsFind, AttributeMasks)

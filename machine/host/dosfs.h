@@ -73,6 +73,7 @@ int dosfsbefore(const char *a, const char *b);
 
 /* Listings (dosfslist.cpp). */
 dosfs_listing *dosfslist(const std::string &dir);
+dosfs_listing *dosfskept(const std::string &dir);
 dosfs_listing *dosfscached(const std::string &dir, uint32_t generation);
 void dosfsattributes(dosfs_listing *l);
 void dosfsforget(void);
@@ -81,7 +82,10 @@ inline const char *dosfshostname(const dosfs_listing *l, const dosfs_entry &e)
     return l->pool.data() + e.host;
 }
 
-/* Paths (dosfspath.cpp). */
+/* Paths (dosfspath.cpp). A name resolves to the host file the kept listing
+ * of its directory showed it for, and fails when that file is gone; names
+ * it did not show are looked up in the directory as it is now: shown name,
+ * host name, host name ignoring case (one match only). */
 int dosfsresolve(const char *dospath, size_t n, int lastmaymiss, dosfs_place *p);
 std::string dosfsjoin(const dosfs_place &p);
 int dosfsshownof(const std::string &dir, const std::string &host, char *shown);

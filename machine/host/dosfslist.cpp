@@ -262,6 +262,19 @@ dosfs_listing *dosfslist(const std::string &dir)
     return dosfsread(l, dir) == 0 ? l : nullptr;
 }
 
+/* The listing of dir as it was last read, changed since or not: the names
+ * a search returned keep meaning the files they were returned for. */
+dosfs_listing *dosfskept(const std::string &dir)
+{
+    for (dosfs_listing &s : dosfsslot) {
+        if (s.dir == dir) {
+            s.lastuse = ++dosfsuses;
+            return &s;
+        }
+    }
+    return nullptr;
+}
+
 /* The listing a search began on, if it is still kept: a search goes on in
  * the listing it started in without asking the host again. */
 dosfs_listing *dosfscached(const std::string &dir, uint32_t generation)

@@ -400,5 +400,14 @@ class ShownNames(Launcher):
         self.quit()
 
 
+    def test_a_file_made_after_the_scan_never_takes_a_shown_name(self):
+        self.startin("TWIN", ["plain.txt"])
+        self.assertEqual(self.shown(1), ["PLAIN.TXT"])
+        self.drive.write("TWIN/PLAIN.TXT", "made later")
+        self.pane.keys("Down", "Enter")
+        self.assertEqual(self.waitruns(1), ["run1|" + self.host("TWIN/plain.txt")])
+        self.quit()
+
+
 if __name__ == "__main__":
     unittest.main()
