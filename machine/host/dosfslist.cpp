@@ -4,6 +4,7 @@
 #include "machine/seam.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <string.h>
@@ -158,32 +159,40 @@ void dosfsindex(dosfs_listing *l)
     std::sort(l->byext.begin(), l->byext.end());
 }
 
+/* One host name at the end of a listing being read. */
+void dosfsadd(dosfs_listing *l, const char *name)
+{
+    size_t len = strlen(name);
+    l->entries.push_back({(uint32_t)l->pool.size(), {}, 0, 0, 0});
+    l->pool.insert(l->pool.end(), name, name + len + 1);
+}
+
 /* Reads a host directory into a slot; 0, or -1 when it cannot be read. */
 int dosfsread(dosfs_listing *l, const std::string &dir)
 {
     timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
     l->dir.clear();
-    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0) {
-        if (fd >= 0)
-            close(fd);
-        return -1;
-    }
-    DIR *d = fdopendir(fd);
-    if (!d) {
-        close(fd);
-        return -1;
-    }
     l->pool.clear();
     l->entries.clear();
-    while (dirent *de = readdir(d)) {
-        size_t len = strlen(de->d_name);
-        l->entries.push_back({(uint32_t)l->pool.size(), {}, 0, 0, 0});
-        l->pool.insert(l->pool.end(), de->d_name, de->d_name + len + 1);
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0) {
+        /* a directory this process may not read still has its way back */
+        if (errno != EACCES || stat(dir.c_str(), &st) != 0)
+            return -1;
+        dosfsadd(l, ".");
+        dosfsadd(l, "..");
+    } else {
+        DIR *d = fstat(fd, &st) == 0 ? fdopendir(fd) : nullptr;
+        if (!d) {
+            close(fd);
+            return -1;
+        }
+        while (dirent *de = readdir(d))
+            dosfsadd(l, de->d_name);
+        closedir(d);
     }
-    closedir(d);
     dosfsreads++;
     dosfsname(l);
     dosfsindex(l);
@@ -212,6 +221,19 @@ int dosfswritable(const struct stat &st, const dosfs_who &who)
     return (st.st_mode & (member ? S_IWGRP : S_IWOTH)) != 0;
 }
 
+/* An entry's attributes, size and time from what stat said of it. */
+void dosfsfill(dosfs_entry &e, const struct stat &st, int readonlyfs, const dosfs_who &who)
+{
+    if (S_ISDIR(st.st_mode))
+        e.attr |= attrdirectory;
+    else if (!S_ISREG(st.st_mode))
+        e.attr |= attrsystem;
+    if (readonlyfs || !dosfswritable(st, who))
+        e.attr |= attrreadonly;
+    e.size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : (uint32_t)st.st_size;
+    e.mtime = st.st_mtim.tv_sec;
+}
+
 /* Attributes of entries [from, to): links followed; what is neither file
  * nor directory, or cannot be reached, is a system file. */
 void dosfsstatrange(dosfs_listing *l, int fd, int readonlyfs, const dosfs_who *who,
@@ -220,18 +242,30 @@ void dosfsstatrange(dosfs_listing *l, int fd, int readonlyfs, const dosfs_who *w
     for (size_t i = from; i < to; i++) {
         dosfs_entry &e = l->entries[i];
         struct stat st;
-        if (fstatat(fd, dosfshostname(l, e), &st, 0) != 0) {
+        if (fstatat(fd, dosfshostname(l, e), &st, 0) != 0)
+            e.attr |= attrsystem;
+        else
+            dosfsfill(e, st, readonlyfs, *who);
+    }
+}
+
+/* The entries of a directory that cannot be opened: "." and ".." with its
+ * own record and its parent's, directories even where stat is refused;
+ * anything else is out of reach, a system file. */
+void dosfsunopened(dosfs_listing *l, const dosfs_who &who)
+{
+    size_t slash = l->dir.find_last_of('/');
+    std::string parent = slash == 0 || slash == std::string::npos ? "/" : l->dir.substr(0, slash);
+    for (dosfs_entry &e : l->entries) {
+        const char *host = dosfshostname(l, e);
+        if (strcmp(host, ".") && strcmp(host, "..")) {
             e.attr |= attrsystem;
             continue;
         }
-        if (S_ISDIR(st.st_mode))
-            e.attr |= attrdirectory;
-        else if (!S_ISREG(st.st_mode))
-            e.attr |= attrsystem;
-        if (readonlyfs || !dosfswritable(st, *who))
-            e.attr |= attrreadonly;
-        e.size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : (uint32_t)st.st_size;
-        e.mtime = st.st_mtim.tv_sec;
+        struct stat st;
+        if (stat(host[1] ? parent.c_str() : l->dir.c_str(), &st) == 0)
+            dosfsfill(e, st, 0, who);
+        e.attr |= attrdirectory;
     }
 }
 
@@ -296,16 +330,15 @@ void dosfsattributes(dosfs_listing *l)
     if (l->statted)
         return;
     l->statted = 1;
+    dosfs_who who = {geteuid(), getegid(), 0, {}};
+    who.groupcount = std::max(0, getgroups(dosfsgroupsmax, who.groups));
     int fd = open(l->dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        for (dosfs_entry &e : l->entries)
-            e.attr |= attrsystem;
+        dosfsunopened(l, who);
         return;
     }
     struct statvfs vfs;
     int readonlyfs = fstatvfs(fd, &vfs) == 0 && (vfs.f_flag & ST_RDONLY);
-    dosfs_who who = {geteuid(), getegid(), 0, {}};
-    who.groupcount = std::max(0, getgroups(dosfsgroupsmax, who.groups));
 
     size_t n = l->entries.size();
     size_t workers = std::min<size_t>({(size_t)std::max(1u, std::thread::hardware_concurrency()),
