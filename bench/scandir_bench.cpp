@@ -103,7 +103,7 @@ double timestatall(const std::string &dir)
 int main(int argc, char **argv)
 {
     if (argc < 2) {
-        fprintf(stderr, "usage: scandir_bench DIR [REPS]\n");
+        fprintf(stderr, "usage: scandir_bench DIR [REPS]  (REPS 0: one scan, nothing else)\n");
         return 2;
     }
     char *real = realpath(argv[1], nullptr);
@@ -123,6 +123,10 @@ int main(int argc, char **argv)
     state.curdrive = 3;
     state.driveletter = 'c';
     snprintf(state.path, pathsize, "c:\\");
+    if (reps == 0) {             /* one scan: the whole process timed from outside */
+        scandir();
+        return state.count > 0 ? 0 : 1;
+    }
 
     double scanbest = 1e30, lsbest = 1e30, statbest = 1e30;
     for (int i = 0; i < reps; i++) {

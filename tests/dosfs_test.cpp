@@ -480,6 +480,82 @@ TEST(DosfsFind, AttributeMasks)
     close(sock);
 }
 
+/* The DOS date and time a host time shows as: local time, held to what a
+ * DOS stamp can say (1980-01-01 00:00:00 to 2107-12-31 23:59:58). */
+std::pair<int, int> dosstampof(time_t t)
+{
+    struct tm tm;
+    if (!localtime_r(&t, &tm) || tm.tm_year < 80)
+        return {1 << 5 | 1, 0};
+    if (tm.tm_year > 207)
+        return {127 << 9 | 12 << 5 | 31, 23 << 11 | 59 << 5 | 29};
+    return {(tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday,
+            tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2};
+}
+
+/* Sets a host file's time (links followed) to a local date and time. */
+void settime(const std::string &path, int year, int mon, int day, int hour, int min, int sec)
+{
+    struct tm when = {};
+    when.tm_year = year - 1900, when.tm_mon = mon - 1, when.tm_mday = day;
+    when.tm_hour = hour, when.tm_min = min, when.tm_sec = sec, when.tm_isdst = -1;
+    timespec times[2] = {{mktime(&when), 0}, {mktime(&when), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+TEST(DosfsFind, EveryRecordIsWhatStatSays)
+{
+    scratchdir s;
+    s.write("odd/a rather long name.text", "long");
+    s.write("odd/twin.txt", "lower");
+    s.write("odd/TWIN.TXT", "upper!");
+    s.write("odd/.hidden", "h");
+    s.write("odd/ro.txt", "read only");
+    chmod(s.host("odd/ro.txt").c_str(), 0444);
+    s.write("odd/old.txt", "1975");
+    settime(s.host("odd/old.txt"), 1975, 6, 1, 12, 0, 0);
+    s.write("odd/far.txt", "2110");
+    settime(s.host("odd/far.txt"), 2110, 3, 4, 5, 6, 7);
+    s.write("odd/odd sec.txt", "");
+    settime(s.host("odd/odd sec.txt"), 2001, 2, 3, 4, 5, 59);
+    s.mkdir("odd/dir");
+    settime(s.host("odd/dir"), 1999, 12, 31, 23, 59, 58);
+    ASSERT_EQ(mkfifo(s.host("odd/pipe").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("nowhere", s.host("odd/dangling").c_str()), 0);
+    ASSERT_EQ(symlink("dir", s.host("odd/dirlink").c_str()), 0);
+    int fd = open(s.host("odd/huge.bin").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, 5LL << 30), 0);      /* 5 GB, sparse */
+    close(fd);
+    mapdrives("c=" + s.path, s.path);
+
+    size_t checked = 0;
+    findrec r;
+    for (int got = dosfindfirst("c:\\ODD\\*.*", &r, 0x17); got == 0; got = dosfindnext(&r)) {
+        SCOPED_TRACE(r.name);
+        std::string host = hostpath(std::string("c:\\ODD\\") + r.name);
+        ASSERT_NE(host, "-");
+        struct stat st;
+        int attr = 0x04;                          /* out of reach: a system file */
+        uint32_t size = 0;
+        std::pair<int, int> stamp = {1 << 5 | 1, 0};
+        if (stat(host.c_str(), &st) == 0) {
+            attr = S_ISDIR(st.st_mode) ? 0x10 : S_ISREG(st.st_mode) ? 0 : 0x04;
+            attr |= access(host.c_str(), W_OK) == 0 && (st.st_mode & 0222) ? 0 : 0x01;
+            size = (uint32_t)std::min<off_t>(st.st_size, 0xFFFFFFFF);
+            stamp = dosstampof(st.st_mtim.tv_sec);
+        }
+        if (host.substr(host.rfind('/') + 1)[0] == '.' && r.name[0] != '.')
+            attr |= 0x02;
+        EXPECT_EQ(r.attr, attr);
+        EXPECT_EQ(r.size, size);
+        EXPECT_EQ(r.date, stamp.first);
+        EXPECT_EQ(r.time, stamp.second);
+        checked++;
+    }
+    EXPECT_EQ(checked, 15u);                      /* "." and ".." and every file */
+}
+
 TEST(DosfsFind, DotsOnlyInSubdirectoriesAndByteOrder)
 {
     scratchdir s;

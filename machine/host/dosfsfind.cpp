@@ -95,7 +95,8 @@ int dosfswanted(const dosfs_entry &e, const dosfs_state &s, int root)
     return dosfsmatch(s.tmpl, fcb);
 }
 
-/* The DOS date and time of a host time, in local time, from 1980 on. */
+/* The DOS date and time of a host time, in local time, held to what a DOS
+ * stamp can say: 1980-01-01 00:00:00 to 2107-12-31 23:59:58. */
 void dosfsstamp(int64_t mtime, findrec *r)
 {
     time_t t = (time_t)mtime;
@@ -105,9 +106,13 @@ void dosfsstamp(int64_t mtime, findrec *r)
         r->date = 1 << 5 | 1;
         return;
     }
-    int year = std::min(tm.tm_year - 80, 127);
+    if (tm.tm_year > 80 + 127) {
+        r->time = 23 << 11 | 59 << 5 | 29;
+        r->date = 127 << 9 | 12 << 5 | 31;
+        return;
+    }
     r->time = (uint16_t)(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
-    r->date = (uint16_t)(year << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
+    r->date = (uint16_t)((tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
 }
 
 /* Fills the record with the next wanted entry from s.pos on; 0, or -1 at
