@@ -69,13 +69,19 @@ void dosfstemplate(const char *pattern, size_t n, char *fcb);
 void dosfsfcb(const char *shown, char *fcb);
 int dosfsmatch(const char *tmpl, const char *fcb);
 uint32_t dosfsextkey(const char *fcb);
+uint32_t dosfsshownext(const char *shown);
 int dosfsbefore(const char *a, const char *b);
+/* A shown name packed so that comparing (hi, lo) orders as dosfsbefore,
+ * with 32 bits of lo left for the caller's own tie-break. */
+struct dosfs_sortkey {
+    uint64_t hi, lo;
+};
+dosfs_sortkey dosfskey(const char *shown, uint32_t low);
 
 /* Listings (dosfslist.cpp). */
-dosfs_listing *dosfslist(const std::string &dir);
+dosfs_listing *dosfslist(const std::string &dir, int attributes);
 dosfs_listing *dosfskept(const std::string &dir);
 dosfs_listing *dosfscached(const std::string &dir, uint32_t generation);
-void dosfsattributes(dosfs_listing *l);
 void dosfsforget(void);
 inline const char *dosfshostname(const dosfs_listing *l, const dosfs_entry &e)
 {

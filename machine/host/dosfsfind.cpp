@@ -186,10 +186,9 @@ int dosfindfirst(const char *pattern, findrec *r, int attrmask)
     if (cut == n || dosfsresolve(pattern, cut, 0, &p) != 0)
         return -1;
     std::string dir = dosfsjoin(p);
-    dosfs_listing *l = dosfslist(dir);
+    dosfs_listing *l = dosfslist(dir, 1);
     if (!l)
         return -1;
-    dosfsattributes(l);
     s.search = dosfssearchof(dir, p.parts.empty());
     s.mask = (uint8_t)attrmask;
     s.generation = l->generation;
@@ -209,10 +208,9 @@ int dosfindnext(findrec *r)
     const dosfs_search &where = dosfssearch[s.search];
     const dosfs_listing *l = dosfscached(where.dir, s.generation);
     if (!l) {
-        dosfs_listing *fresh = dosfslist(where.dir);
+        dosfs_listing *fresh = dosfslist(where.dir, 1);
         if (!fresh)
             return -1;
-        dosfsattributes(fresh);
         s.generation = fresh->generation;
         s.pos = dosfsresume(fresh, s, r->name);
         l = fresh;

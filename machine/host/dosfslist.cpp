@@ -11,7 +11,11 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <sched.h>
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -22,8 +26,8 @@ namespace {
 
 enum {
     dosfsslots = 4,              /* listings kept: a scan's, and the path walked to it */
-    dosfsperworker = 4096,       /* entries that make another stat thread worth it */
-    dosfsworkersmax = 8,
+    dosfsbatch = 1024,           /* entries read before they go to a stat thread */
+    dosfsthreadsmax = 16,        /* threads that stat, the one that reads included */
     dosfsgroupsmax = 64,
 };
 /* File systems stamp times coarsely: a directory changed this close to its
@@ -42,6 +46,43 @@ struct dosfs_who {
     gid_t groups[dosfsgroupsmax];
 };
 
+/* What every stat of one listing shares. */
+struct dosfs_statter {
+    int fd;                              /* the directory */
+    int readonlyfs;
+    dosfs_who who;
+};
+
+/* Entries and the names they point into: a batch being read, or a slice
+ * of a listing. */
+struct dosfs_run {
+    const char *names;
+    dosfs_entry *entries;
+    size_t count;
+    dosfs_sortkey *keys;                 /* null: no sort keys wanted */
+    uint32_t first;                      /* number of the first entry in the reading */
+};
+
+/* A batch of a reading: it stays where it is while a thread works on it. */
+struct dosfs_chunk {
+    std::vector<char> names;
+    std::vector<dosfs_entry> entries;
+    std::vector<dosfs_sortkey> keys;
+};
+
+/* Threads that name and stat runs while the thread that hands them out
+ * goes on reading; with no thread to be had, that one does the work. */
+struct dosfs_crew {
+    const dosfs_statter *statter;        /* null: names only */
+    int name;                            /* fill the shown names too */
+    std::mutex lock;
+    std::condition_variable more;
+    std::deque<dosfs_run> runs;
+    size_t next;
+    int closed;
+    std::vector<std::thread> threads;
+};
+
 /* A time in nanoseconds, to compare and subtract in one step. */
 int64_t dosfsns(const timespec &t)
 {
@@ -55,22 +96,32 @@ int dosfsfresh(const dosfs_listing &l, const struct stat &st)
            dosfsns(l.mtim) == dosfsns(st.st_mtim) && dosfsns(l.ctim) == dosfsns(st.st_ctim);
 }
 
-/* The listing's order: by shown name, and by host name where two show the
- * same, so that the order depends on the names and not on readdir. */
-bool dosfsorder(const dosfs_listing *l, const dosfs_entry &a, const dosfs_entry &b)
+/* Sorts packed keys, ties kept in the order of their low bits; whether any
+ * two show one name. */
+int dosfssortkeys(std::vector<dosfs_sortkey> &keys)
 {
-    if (dosfsbefore(a.shown, b.shown))
-        return true;
-    if (dosfsbefore(b.shown, a.shown))
-        return false;
-    return strcmp(dosfshostname(l, a), dosfshostname(l, b)) < 0;
+    std::sort(keys.begin(), keys.end(), [](const dosfs_sortkey &a, const dosfs_sortkey &b) {
+        return a.hi != b.hi ? a.hi < b.hi : a.lo < b.lo;
+    });
+    for (size_t i = 1; i < keys.size(); i++)
+        if (keys[i].hi == keys[i - 1].hi && keys[i].lo >> 32 == keys[i - 1].lo >> 32)
+            return 1;
+    return 0;
 }
 
-/* Sorts the entries into the listing's order. */
+/* Sorts the entries by shown name; entries of one shown name keep the
+ * order they had. */
 void dosfssort(dosfs_listing *l)
 {
-    std::sort(l->entries.begin(), l->entries.end(),
-              [l](const dosfs_entry &a, const dosfs_entry &b) { return dosfsorder(l, a, b); });
+    size_t n = l->entries.size();
+    std::vector<dosfs_sortkey> keys(n);
+    for (size_t i = 0; i < n; i++)
+        keys[i] = dosfskey(l->entries[i].shown, (uint32_t)i);
+    dosfssortkeys(keys);
+    std::vector<dosfs_entry> sorted(n);
+    for (size_t i = 0; i < n; i++)
+        sorted[i] = l->entries[(uint32_t)keys[i].lo];
+    l->entries.swap(sorted);
 }
 
 /* Whether some entry of the sorted listing shows name. */
@@ -95,13 +146,18 @@ template <typename F> void dosfsruns(dosfs_listing *l, F f)
 
 /* Names whose aliases came out the same take further rounds, in host-name
  * order, until each has an alias no other entry shows: unique in the
- * directory, and the same for the same set of names. The shared alias
- * itself goes to none of them. Returns whether any changed. */
+ * directory, and the same for the same set of names, whatever order the
+ * host returned them in. The shared alias itself goes to none of them.
+ * Returns whether any changed. */
 int dosfsunique(dosfs_listing *l)
 {
     std::vector<std::pair<size_t, std::string>> renamed;
     std::set<std::string> given;
     dosfsruns(l, [&](size_t i, size_t j) {
+        std::sort(l->entries.begin() + i, l->entries.begin() + j,
+                  [l](const dosfs_entry &a, const dosfs_entry &b) {
+                      return strcmp(dosfshostname(l, a), dosfshostname(l, b)) < 0;
+                  });
         for (size_t k = i; k < j; k++) {
             char alias[dosfsshownsize];
             for (uint32_t round = 1;; round++) {
@@ -117,21 +173,24 @@ int dosfsunique(dosfs_listing *l)
     return !renamed.empty();
 }
 
-/* Shown names: a host name as itself when it may be, otherwise its alias;
- * upper-case twins all take aliases, found side by side once sorted. */
-void dosfsname(dosfs_listing *l)
+/* The name an entry shows on its own: the host name as itself when it may
+ * be, otherwise its alias; and hidden for a host name beginning with ".". */
+void dosfsshow(dosfs_entry &e, const char *host)
 {
-    for (dosfs_entry &e : l->entries) {
-        const char *host = dosfshostname(l, e);
-        if (!strcmp(host, ".") || !strcmp(host, ".."))
-            strcpy(e.shown, host);
-        else if (dosfseligible(host))
-            dosfsupper(host, strlen(host), e.shown);
-        else
-            dosfsalias(host, e.shown);
-        e.attr = host[0] == '.' && e.shown[0] != '.' ? attrhidden : 0;
-    }
-    dosfssort(l);
+    if (!strcmp(host, ".") || !strcmp(host, ".."))
+        strcpy(e.shown, host);
+    else if (dosfseligible(host))
+        dosfsupper(host, strlen(host), e.shown);
+    else
+        dosfsalias(host, e.shown);
+    e.attr = host[0] == '.' && e.shown[0] != '.' ? attrhidden : 0;
+}
+
+/* The names that depend on siblings, in a sorted listing where some show
+ * one name: upper-case twins all take aliases (found side by side), then
+ * aliases that meet are made unique. */
+void dosfssettle(dosfs_listing *l)
+{
     int twins = 0;
     dosfsruns(l, [&](size_t i, size_t j) {
         if (!dosfseligible(dosfshostname(l, l->entries[i])))
@@ -147,64 +206,27 @@ void dosfsname(dosfs_listing *l)
 }
 
 /* The index of patterns like *.EXE: entries grouped by extension, each group
- * in listing order. */
+ * in listing order. The entries come in that order, so a stable counting
+ * pass for each byte of the extension sorts them. */
 void dosfsindex(dosfs_listing *l)
 {
-    l->byext.resize(l->entries.size());
-    char fcb[dosfsfcbsize];
-    for (size_t i = 0; i < l->entries.size(); i++) {
-        dosfsfcb(l->entries[i].shown, fcb);
-        l->byext[i] = (uint64_t)dosfsextkey(fcb) << 32 | i;
+    size_t n = l->entries.size();
+    std::vector<uint64_t> from(n), to(n);
+    for (size_t i = 0; i < n; i++)
+        from[i] = (uint64_t)dosfsshownext(l->entries[i].shown) << 32 | i;
+    for (int shift = 32; shift < 56; shift += 8) {
+        size_t at[257] = {};
+        for (uint64_t x : from)
+            at[(x >> shift & 0xFF) + 1]++;
+        if (*std::max_element(at, at + 257) == n)
+            continue;                    /* one byte for all: already in order */
+        for (int k = 1; k < 257; k++)
+            at[k] += at[k - 1];
+        for (uint64_t x : from)
+            to[at[x >> shift & 0xFF]++] = x;
+        from.swap(to);
     }
-    std::sort(l->byext.begin(), l->byext.end());
-}
-
-/* One host name at the end of a listing being read. */
-void dosfsadd(dosfs_listing *l, const char *name)
-{
-    size_t len = strlen(name);
-    l->entries.push_back({(uint32_t)l->pool.size(), {}, 0, 0, 0});
-    l->pool.insert(l->pool.end(), name, name + len + 1);
-}
-
-/* Reads a host directory into a slot; 0, or -1 when it cannot be read. */
-int dosfsread(dosfs_listing *l, const std::string &dir)
-{
-    timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    l->dir.clear();
-    l->pool.clear();
-    l->entries.clear();
-    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    struct stat st;
-    if (fd < 0) {
-        /* a directory this process may not read still has its way back */
-        if (errno != EACCES || stat(dir.c_str(), &st) != 0)
-            return -1;
-        dosfsadd(l, ".");
-        dosfsadd(l, "..");
-    } else {
-        DIR *d = fstat(fd, &st) == 0 ? fdopendir(fd) : nullptr;
-        if (!d) {
-            close(fd);
-            return -1;
-        }
-        while (dirent *de = readdir(d))
-            dosfsadd(l, de->d_name);
-        closedir(d);
-    }
-    dosfsreads++;
-    dosfsname(l);
-    dosfsindex(l);
-    l->dir = dir;
-    l->dev = st.st_dev;
-    l->ino = st.st_ino;
-    l->mtim = st.st_mtim;
-    l->ctim = st.st_ctim;
-    l->racy = dosfsns(st.st_mtim) > dosfsns(now) - dosfsracyns;
-    l->statted = 0;
-    l->generation = ++dosfsgeneration;
-    return 0;
+    l->byext.swap(from);
 }
 
 /* Whether the mode bits let this process write: root may write whatever has
@@ -234,26 +256,122 @@ void dosfsfill(dosfs_entry &e, const struct stat &st, int readonlyfs, const dosf
     e.mtime = st.st_mtim.tv_sec;
 }
 
-/* Attributes of entries [from, to): links followed; what is neither file
- * nor directory, or cannot be reached, is a system file. */
-void dosfsstatrange(dosfs_listing *l, int fd, int readonlyfs, const dosfs_who *who,
-                    size_t from, size_t to)
+/* Names and stats a run, as its crew asks, through fd, a descriptor of the
+ * directory: links followed; what is neither file nor directory, or cannot
+ * be reached, is a system file. */
+void dosfswork(const dosfs_crew &c, const dosfs_run &r, int fd)
 {
-    for (size_t i = from; i < to; i++) {
-        dosfs_entry &e = l->entries[i];
+    for (size_t i = 0; i < r.count; i++) {
+        dosfs_entry &e = r.entries[i];
+        const char *host = r.names + e.host;
+        if (c.name)
+            dosfsshow(e, host);
+        if (r.keys)
+            r.keys[i] = dosfskey(e.shown, r.first + (uint32_t)i);
+        if (!c.statter)
+            continue;
         struct stat st;
-        if (fstatat(fd, dosfshostname(l, e), &st, 0) != 0)
+        if (fstatat(fd, host, &st, 0) != 0)
             e.attr |= attrsystem;
         else
-            dosfsfill(e, st, readonlyfs, *who);
+            dosfsfill(e, st, c.statter->readonlyfs, c.statter->who);
     }
+}
+
+/* A crew thread: works on runs as they come until the crew is closed.
+ * Each thread stats through a descriptor of its own: one shared with the
+ * reading costs both threads a contended count on every call. */
+void dosfsmember(dosfs_crew *c)
+{
+    int shared = c->statter ? c->statter->fd : -1;
+    int own = shared < 0 ? -1 : openat(shared, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (;;) {
+        dosfs_run r;
+        {
+            std::unique_lock<std::mutex> hold(c->lock);
+            c->more.wait(hold, [c] { return c->next < c->runs.size() || c->closed; });
+            if (c->next == c->runs.size())
+                break;
+            r = c->runs[c->next++];
+        }
+        dosfswork(*c, r, own >= 0 ? own : shared);
+    }
+    if (own >= 0)
+        close(own);
+}
+
+/* The CPUs this process may run on: more threads than that only queue. */
+size_t dosfscpus(void)
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    return std::max(1, CPU_COUNT(&set));
+}
+
+/* Starts the crew's threads, one fewer than the CPUs free to us (the
+ * handing thread is the last), with every signal kept for the main one. */
+void dosfscrewstart(dosfs_crew *c)
+{
+    size_t want = std::min<size_t>(dosfscpus(), dosfsthreadsmax) - 1;
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old);
+    try {
+        while (c->threads.size() < want)
+            c->threads.emplace_back(dosfsmember, c);
+    } catch (const std::system_error &) {
+        /* fewer threads: the handing thread does the rest */
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+/* Hands a run to the crew's threads, or works on it here without any. */
+void dosfscrewgive(dosfs_crew *c, const dosfs_run &r)
+{
+    if (c->threads.empty()) {
+        dosfswork(*c, r, c->statter ? c->statter->fd : -1);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> hold(c->lock);
+        c->runs.push_back(r);
+    }
+    c->more.notify_one();
+}
+
+/* Closes the crew: this thread works on what is left beside the others,
+ * and every run is done when it returns. */
+void dosfscrewfinish(dosfs_crew *c)
+{
+    {
+        std::lock_guard<std::mutex> hold(c->lock);
+        c->closed = 1;
+    }
+    c->more.notify_all();
+    dosfsmember(c);
+    for (std::thread &t : c->threads)
+        t.join();
+}
+
+/* The statter of an open directory: this process's rights and the file
+ * system's read-only flag. */
+void dosfsstatterof(int fd, dosfs_statter *s)
+{
+    struct statvfs vfs;
+    s->fd = fd;
+    s->readonlyfs = fstatvfs(fd, &vfs) == 0 && (vfs.f_flag & ST_RDONLY);
+    s->who = {geteuid(), getegid(), 0, {}};
+    s->who.groupcount = std::max(0, getgroups(dosfsgroupsmax, s->who.groups));
 }
 
 /* The entries of a directory that cannot be opened: "." and ".." with its
  * own record and its parent's, directories even where stat is refused;
  * anything else is out of reach, a system file. */
-void dosfsunopened(dosfs_listing *l, const dosfs_who &who)
+void dosfsunopened(dosfs_listing *l)
 {
+    dosfs_statter s;
+    dosfsstatterof(-1, &s);
     size_t slash = l->dir.find_last_of('/');
     std::string parent = slash == 0 || slash == std::string::npos ? "/" : l->dir.substr(0, slash);
     for (dosfs_entry &e : l->entries) {
@@ -264,16 +382,171 @@ void dosfsunopened(dosfs_listing *l, const dosfs_who &who)
         }
         struct stat st;
         if (stat(host[1] ? parent.c_str() : l->dir.c_str(), &st) == 0)
-            dosfsfill(e, st, 0, who);
+            dosfsfill(e, st, 0, s.who);
         e.attr |= attrdirectory;
     }
+    l->statted = 1;
+}
+
+/* One host name at the end of a chunk being read. */
+void dosfsadd(dosfs_chunk *c, const char *name)
+{
+    size_t len = strlen(name);
+    c->entries.push_back({(uint32_t)c->names.size(), {}, 0, 0, 0});
+    c->names.insert(c->names.end(), name, name + len + 1);
+}
+
+/* A chunk's run, its sort keys included, for the crew. */
+dosfs_run dosfsrunof(dosfs_chunk *c, uint32_t first)
+{
+    c->keys.resize(c->entries.size());
+    return {c->names.data(), c->entries.data(), c->entries.size(), c->keys.data(), first};
+}
+
+/* Reads the names of an open directory into chunks of dosfsbatch, each
+ * named, keyed (and statted, with a statter) by the crew while the next is
+ * read. */
+void dosfsreadnames(DIR *d, const dosfs_statter *statter, std::deque<dosfs_chunk> *chunks)
+{
+    dosfs_crew c;
+    c.statter = statter;
+    c.name = 1;
+    c.next = 0;
+    c.closed = 0;
+    chunks->emplace_back();
+    uint32_t first = 0;
+    while (dirent *de = readdir(d)) {
+        dosfs_chunk &last = chunks->back();
+        dosfsadd(&last, de->d_name);
+        if (last.entries.size() < dosfsbatch)
+            continue;
+        if (chunks->size() == 1)
+            dosfscrewstart(&c);
+        dosfscrewgive(&c, dosfsrunof(&last, first));
+        first += dosfsbatch;
+        chunks->emplace_back();
+    }
+    dosfscrewgive(&c, dosfsrunof(&chunks->back(), first));
+    dosfscrewfinish(&c);
+}
+
+/* The chunks of a reading as one sorted listing: the names end to end, the
+ * entries in the order of their keys; whether any two show one name. */
+int dosfsgather(dosfs_listing *l, std::deque<dosfs_chunk> &chunks)
+{
+    std::vector<uint32_t> base;
+    std::vector<dosfs_sortkey> keys;
+    size_t names = 0, entries = 0;
+    for (const dosfs_chunk &c : chunks) {
+        names += c.names.size();
+        entries += c.entries.size();
+    }
+    l->pool.reserve(names);
+    keys.reserve(entries);
+    for (const dosfs_chunk &c : chunks) {
+        base.push_back((uint32_t)l->pool.size());
+        l->pool.insert(l->pool.end(), c.names.begin(), c.names.end());
+        keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+    }
+    int equal = dosfssortkeys(keys);
+    l->entries.resize(entries);
+    for (size_t i = 0; i < entries; i++) {
+        uint32_t n = (uint32_t)keys[i].lo;
+        dosfs_entry e = chunks[n / dosfsbatch].entries[n % dosfsbatch];
+        e.host += base[n / dosfsbatch];
+        l->entries[i] = e;
+    }
+    return equal;
+}
+
+/* Reads a host directory into a slot, with every entry's attributes when
+ * asked; 0, or -1 when it cannot be read. */
+int dosfsread(dosfs_listing *l, const std::string &dir, int attributes)
+{
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    l->dir.clear();
+    l->pool.clear();
+    l->entries.clear();
+    std::deque<dosfs_chunk> chunks;
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st;
+    int unopened = fd < 0;
+    if (unopened) {
+        /* a directory this process may not read still has its way back */
+        if (errno != EACCES || stat(dir.c_str(), &st) != 0)
+            return -1;
+        chunks.emplace_back();
+        dosfsadd(&chunks.back(), ".");
+        dosfsadd(&chunks.back(), "..");
+        dosfs_crew namer;
+        namer.statter = nullptr;
+        namer.name = 1;
+        dosfswork(namer, dosfsrunof(&chunks.back(), 0), -1);
+    } else {
+        DIR *d = fstat(fd, &st) == 0 ? fdopendir(fd) : nullptr;
+        if (!d) {
+            close(fd);
+            return -1;
+        }
+        dosfs_statter statter;
+        dosfsstatterof(fd, &statter);
+        dosfsreadnames(d, attributes ? &statter : nullptr, &chunks);
+        closedir(d);
+    }
+    dosfsreads++;
+    int equal = dosfsgather(l, chunks);
+    l->dir = dir;
+    l->statted = attributes && !unopened;
+    if (attributes && unopened)
+        dosfsunopened(l);
+    if (equal)
+        dosfssettle(l);
+    dosfsindex(l);
+    l->dev = st.st_dev;
+    l->ino = st.st_ino;
+    l->mtim = st.st_mtim;
+    l->ctim = st.st_ctim;
+    l->racy = dosfsns(st.st_mtim) > dosfsns(now) - dosfsracyns;
+    l->generation = ++dosfsgeneration;
+    return 0;
+}
+
+/* Fills the attributes, sizes and times of a listing read for its names
+ * alone, once, by a crew over slices of it. */
+void dosfsattributes(dosfs_listing *l)
+{
+    if (l->statted)
+        return;
+    int fd = open(l->dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        dosfsunopened(l);
+        return;
+    }
+    l->statted = 1;
+    dosfs_statter statter;
+    dosfsstatterof(fd, &statter);
+    dosfs_crew c;
+    c.statter = &statter;
+    c.name = 0;
+    c.next = 0;
+    c.closed = 0;
+    size_t n = l->entries.size();
+    if (n > dosfsbatch)
+        dosfscrewstart(&c);
+    for (size_t i = 0; i < n; i += dosfsbatch)
+        dosfscrewgive(&c, {l->pool.data(), l->entries.data() + i,
+                           std::min<size_t>(dosfsbatch, n - i), nullptr, 0});
+    dosfscrewfinish(&c);
+    close(fd);
 }
 
 } // namespace
 
 /* A listing of dir that stands for it now, read again only when the
- * directory changed; null when it cannot be read. */
-dosfs_listing *dosfslist(const std::string &dir)
+ * directory changed, with every entry's attributes when asked (searches
+ * want them, paths need names alone); null when it cannot be read. */
+dosfs_listing *dosfslist(const std::string &dir, int attributes)
 {
     struct stat st;
     if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
@@ -284,6 +557,8 @@ dosfs_listing *dosfslist(const std::string &dir)
             l = &s;
     if (l && dosfsfresh(*l, st)) {
         l->lastuse = ++dosfsuses;
+        if (attributes)
+            dosfsattributes(l);
         return l;
     }
     if (!l) {
@@ -293,7 +568,7 @@ dosfs_listing *dosfslist(const std::string &dir)
                 l = &s;
     }
     l->lastuse = ++dosfsuses;
-    return dosfsread(l, dir) == 0 ? l : nullptr;
+    return dosfsread(l, dir, attributes) == 0 ? l : nullptr;
 }
 
 /* The listing of dir as it was last read, changed since or not: the names
@@ -320,51 +595,6 @@ dosfs_listing *dosfscached(const std::string &dir, uint32_t generation)
         }
     }
     return nullptr;
-}
-
-/* Fills the attributes, sizes and times once per listing, only for searches
- * (paths need names alone). Large directories are statted by several
- * threads, with every signal kept for the main one. */
-void dosfsattributes(dosfs_listing *l)
-{
-    if (l->statted)
-        return;
-    l->statted = 1;
-    dosfs_who who = {geteuid(), getegid(), 0, {}};
-    who.groupcount = std::max(0, getgroups(dosfsgroupsmax, who.groups));
-    int fd = open(l->dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        dosfsunopened(l, who);
-        return;
-    }
-    struct statvfs vfs;
-    int readonlyfs = fstatvfs(fd, &vfs) == 0 && (vfs.f_flag & ST_RDONLY);
-
-    size_t n = l->entries.size();
-    size_t workers = std::min<size_t>({(size_t)std::max(1u, std::thread::hardware_concurrency()),
-                                       (size_t)dosfsworkersmax, 1 + n / dosfsperworker});
-    if (workers == 1) {
-        dosfsstatrange(l, fd, readonlyfs, &who, 0, n);
-    } else {
-        sigset_t all, old;
-        sigfillset(&all);
-        pthread_sigmask(SIG_BLOCK, &all, &old);
-        std::vector<std::thread> threads;
-        size_t spawned = 1;
-        try {
-            for (; spawned < workers; spawned++)
-                threads.emplace_back(dosfsstatrange, l, fd, readonlyfs, &who,
-                                     n * spawned / workers, n * (spawned + 1) / workers);
-        } catch (const std::system_error &) {
-            /* no thread to be had: this one does the rest */
-        }
-        pthread_sigmask(SIG_SETMASK, &old, nullptr);
-        dosfsstatrange(l, fd, readonlyfs, &who, 0, n / workers);
-        dosfsstatrange(l, fd, readonlyfs, &who, n * spawned / workers, n);
-        for (std::thread &t : threads)
-            t.join();
-    }
-    close(fd);
 }
 
 /* Drops every listing: the drive map changed. */

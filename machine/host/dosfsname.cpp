@@ -191,6 +191,17 @@ uint32_t dosfsextkey(const char *fcb)
            (uint8_t)fcb[10];
 }
 
+/* The extension of a shown name as dosfsextkey gives it for the name's
+ * blank-padded form ("." and ".." have none). */
+uint32_t dosfsshownext(const char *shown)
+{
+    uint8_t ext[dosfsextmax] = {' ', ' ', ' '};
+    const char *dot = dosfsrank(shown) < 2 ? nullptr : strchr(shown, '.');
+    for (int i = 0; dot && i < dosfsextmax && dot[1 + i]; i++)
+        ext[i] = (uint8_t)dot[1 + i];
+    return (uint32_t)ext[0] << 16 | (uint32_t)ext[1] << 8 | ext[2];
+}
+
 /* The order of a listing: ".", "..", then byte order of the shown names. */
 int dosfsbefore(const char *a, const char *b)
 {
@@ -198,4 +209,19 @@ int dosfsbefore(const char *a, const char *b)
     if (ra != rb)
         return ra < rb;
     return strcmp(a, b) < 0;
+}
+
+/* Shown names are ASCII, 7 bits a character: the rank and the first eight
+ * characters fill hi, the last four the top of lo. */
+dosfs_sortkey dosfskey(const char *shown, uint32_t low)
+{
+    uint8_t c[dosfsshownsize - 1] = {};
+    for (int i = 0; i < dosfsshownsize - 1 && shown[i]; i++)
+        c[i] = (uint8_t)(shown[i] & 0x7F);
+    uint64_t hi = (uint64_t)dosfsrank(shown), lo = 0;
+    for (int i = 0; i < dosfsbasemax; i++)
+        hi = hi << 7 | c[i];
+    for (int i = dosfsbasemax; i < dosfsshownsize - 1; i++)
+        lo = lo << 7 | c[i];
+    return {hi, lo << 32 | low};
 }

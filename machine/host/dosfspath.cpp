@@ -71,15 +71,20 @@ enum { dosfsfound = 0, dosfsnone = -1, dosfsgone = -2, dosfsunlisted = -3 };
  * name means nothing. Other names are looked up in dir as it is now. */
 int dosfspart(const std::string &dir, const char *name, size_t n, std::string *host)
 {
-    if (const dosfs_listing *kept = dosfskept(dir)) {
+    std::string part(name, n);
+    const dosfs_listing *kept = dosfskept(dir);
+    if (kept) {
         int i = dosfsshownas(kept, name, n);
         if (i >= 0) {
             *host = dosfshostname(kept, kept->entries[i]);
             return dosfsexists(dosfsunder(dir, {*host})) ? dosfsfound : dosfsgone;
         }
+    } else if (part.find('~') == std::string::npos && dosfsexists(dosfsunder(dir, {part}))) {
+        /* nothing shown from dir yet: a host name needs no reading of it */
+        *host = part;
+        return dosfsfound;
     }
-    std::string part(name, n);
-    const dosfs_listing *l = dosfslist(dir);
+    const dosfs_listing *l = dosfslist(dir, 0);
     int i = l ? dosfsshownas(l, name, n) : -1;
     if (i < 0 && dosfsexists(dosfsunder(dir, {part}))) {
         *host = part;
@@ -167,7 +172,7 @@ int dosfsresolve(const char *dospath, size_t n, int lastmaymiss, dosfs_place *p)
 /* The name dir's listing shows for one of its host names; 0, or -1. */
 int dosfsshownof(const std::string &dir, const std::string &host, char *shown)
 {
-    const dosfs_listing *l = dosfslist(dir);
+    const dosfs_listing *l = dosfslist(dir, 0);
     if (!l)
         return -1;
     for (const dosfs_entry &e : l->entries) {
