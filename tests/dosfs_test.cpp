@@ -518,6 +518,8 @@ TEST(DosfsFind, EveryRecordIsWhatStatSays)
     settime(s.host("odd/far.txt"), 2110, 3, 4, 5, 6, 7);
     s.write("odd/odd sec.txt", "");
     settime(s.host("odd/odd sec.txt"), 2001, 2, 3, 4, 5, 59);
+    s.write("odd/same min.txt", "");              /* the minute of the one before */
+    settime(s.host("odd/same min.txt"), 2001, 2, 3, 4, 5, 1);
     s.mkdir("odd/dir");
     settime(s.host("odd/dir"), 1999, 12, 31, 23, 59, 58);
     ASSERT_EQ(mkfifo(s.host("odd/pipe").c_str(), 0644), 0);
@@ -553,7 +555,7 @@ TEST(DosfsFind, EveryRecordIsWhatStatSays)
         EXPECT_EQ(r.time, stamp.second);
         checked++;
     }
-    EXPECT_EQ(checked, 15u);                      /* "." and ".." and every file */
+    EXPECT_EQ(checked, 16u);                      /* "." and ".." and every file */
 }
 
 TEST(DosfsFind, DotsOnlyInSubdirectoriesAndByteOrder)
