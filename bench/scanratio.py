@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Whole processes side by side: one scan of a directory (scandir_bench DIR 0)
 and `ls -f` of it, run in pairs; prints the median of the pairs' ratios.
-usage: scanratio.py BUILD DIR [PAIRS] [CPUS for taskset]"""
+usage: scanratio.py BUILD DIR [PAIRS] [CPUS for taskset]
+(build the target first: cmake --build BUILD --target scandir_bench)"""
 
 import os
 import statistics
@@ -29,7 +30,10 @@ def main():
         scans.append(s)
         lss.append(l)
         ratios.append(s / l)
-    cpus = len(os.sched_getaffinity(0)) if not pin else sys.argv[4]
+    cpus = len(os.sched_getaffinity(0))
+    if pin:
+        ranges = [part.split("-") for part in sys.argv[4].split(",")]
+        cpus = sum(int(r[-1]) - int(r[0]) + 1 for r in ranges)
     print("cpus %s  scan %.1f ms  ls -f %.1f ms  median ratio %.2f (%d pairs)" % (
         cpus, statistics.median(scans) * 1e3, statistics.median(lss) * 1e3,
         statistics.median(ratios), pairs))

@@ -503,6 +503,38 @@ void settime(const std::string &path, int year, int mon, int day, int hour, int 
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
 }
 
+/* Checks every record a search of dir (a DOS path ending in a backslash)
+ * returns against what stat says of its host file; the number of records. */
+size_t checkrecords(const std::string &dir)
+{
+    std::string pattern = dir + "*.*";
+    size_t checked = 0;
+    findrec r;
+    for (int got = dosfindfirst(pattern.c_str(), &r, 0x17); got == 0; got = dosfindnext(&r)) {
+        SCOPED_TRACE(r.name);
+        std::string host = hostpath(dir + r.name);
+        EXPECT_NE(host, "-");
+        struct stat st;
+        int attr = 0x04;                          /* out of reach: a system file */
+        uint32_t size = 0;
+        std::pair<int, int> stamp = {1 << 5 | 1, 0};
+        if (stat(host.c_str(), &st) == 0) {
+            attr = S_ISDIR(st.st_mode) ? 0x10 : S_ISREG(st.st_mode) ? 0 : 0x04;
+            attr |= access(host.c_str(), W_OK) == 0 && (st.st_mode & 0222) ? 0 : 0x01;
+            size = (uint32_t)std::min<off_t>(st.st_size, 0xFFFFFFFF);
+            stamp = dosstampof(st.st_mtim.tv_sec);
+        }
+        if (host.substr(host.rfind('/') + 1)[0] == '.' && r.name[0] != '.')
+            attr |= 0x02;
+        EXPECT_EQ(r.attr, attr);
+        EXPECT_EQ(r.size, size);
+        EXPECT_EQ(r.date, stamp.first);
+        EXPECT_EQ(r.time, stamp.second);
+        checked++;
+    }
+    return checked;
+}
+
 TEST(DosfsFind, EveryRecordIsWhatStatSays)
 {
     scratchdir s;
@@ -531,31 +563,33 @@ TEST(DosfsFind, EveryRecordIsWhatStatSays)
     close(fd);
     mapdrives("c=" + s.path, s.path);
 
-    size_t checked = 0;
-    findrec r;
-    for (int got = dosfindfirst("c:\\ODD\\*.*", &r, 0x17); got == 0; got = dosfindnext(&r)) {
-        SCOPED_TRACE(r.name);
-        std::string host = hostpath(std::string("c:\\ODD\\") + r.name);
-        ASSERT_NE(host, "-");
-        struct stat st;
-        int attr = 0x04;                          /* out of reach: a system file */
-        uint32_t size = 0;
-        std::pair<int, int> stamp = {1 << 5 | 1, 0};
-        if (stat(host.c_str(), &st) == 0) {
-            attr = S_ISDIR(st.st_mode) ? 0x10 : S_ISREG(st.st_mode) ? 0 : 0x04;
-            attr |= access(host.c_str(), W_OK) == 0 && (st.st_mode & 0222) ? 0 : 0x01;
-            size = (uint32_t)std::min<off_t>(st.st_size, 0xFFFFFFFF);
-            stamp = dosstampof(st.st_mtim.tv_sec);
+    EXPECT_EQ(checkrecords("c:\\ODD\\"), 16u);          /* "." and ".." and every file */
+}
+
+/* A folder large enough to be read in many batches by several threads:
+ * every record still true, every name once, in order. */
+TEST(DosfsFind, LargeFolderRecordsAreWhatStatSays)
+{
+    scratchdir s;
+    const char *forms[] = {"f%04d.txt", "a long name %d.text", "D%d", "Twin%d.c", "TWIN%d.C"};
+    for (int i = 0; i < 3000; i++) {
+        char name[32];
+        snprintf(name, sizeof name, forms[i % 5], i / 5);    /* the last two: case twins */
+        std::string rel = std::string("big/") + name;
+        if (i % 5 == 2) {
+            s.mkdir(rel);
+            continue;
         }
-        if (host.substr(host.rfind('/') + 1)[0] == '.' && r.name[0] != '.')
-            attr |= 0x02;
-        EXPECT_EQ(r.attr, attr);
-        EXPECT_EQ(r.size, size);
-        EXPECT_EQ(r.date, stamp.first);
-        EXPECT_EQ(r.time, stamp.second);
-        checked++;
+        s.write(rel, std::string((size_t)(i % 7), 'x'));
+        if (i % 11 == 0)
+            chmod(s.host(rel).c_str(), 0444);
+        settime(s.host(rel), 1990 + i % 40, 1 + i % 12, 1 + i % 28, i % 24, i % 60, i % 60);
     }
-    EXPECT_EQ(checked, 16u);                      /* "." and ".." and every file */
+    mapdrives("c=" + s.path, s.path);
+    EXPECT_EQ(checkrecords("c:\\BIG\\"), 3002u);
+    std::vector<std::string> all = names("c:\\BIG\\*.*", 0x11);
+    EXPECT_TRUE(std::is_sorted(all.begin() + 2, all.end()));
+    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
 }
 
 TEST(DosfsFind, DotsOnlyInSubdirectoriesAndByteOrder)

@@ -59,7 +59,7 @@ struct dosfs_run {
     const char *names;
     dosfs_entry *entries;
     size_t count;
-    dosfs_sortkey *keys;                 /* null: no sort keys wanted */
+    std::vector<dosfs_sortkey> *keys;    /* null: no sort keys wanted */
     uint32_t first;                      /* number of the first entry in the reading */
 };
 
@@ -81,6 +81,8 @@ struct dosfs_crew {
     size_t next;
     int closed;
     std::vector<std::thread> threads;
+    /* sorted keys of the runs done: slot k empty or about 2^k runs' worth */
+    std::vector<std::vector<dosfs_sortkey>> sorted;
 };
 
 /* A time in nanoseconds, to compare and subtract in one step. */
@@ -96,13 +98,15 @@ int dosfsfresh(const dosfs_listing &l, const struct stat &st)
            dosfsns(l.mtim) == dosfsns(st.st_mtim) && dosfsns(l.ctim) == dosfsns(st.st_ctim);
 }
 
-/* Sorts packed keys, ties kept in the order of their low bits; whether any
- * two show one name. */
-int dosfssortkeys(std::vector<dosfs_sortkey> &keys)
+/* The order of packed keys; ties go by their low bits. */
+bool dosfskeyless(const dosfs_sortkey &a, const dosfs_sortkey &b)
 {
-    std::sort(keys.begin(), keys.end(), [](const dosfs_sortkey &a, const dosfs_sortkey &b) {
-        return a.hi != b.hi ? a.hi < b.hi : a.lo < b.lo;
-    });
+    return a.hi != b.hi ? a.hi < b.hi : a.lo < b.lo;
+}
+
+/* Whether two of the sorted keys show one name. */
+int dosfssameshown(const std::vector<dosfs_sortkey> &keys)
+{
     for (size_t i = 1; i < keys.size(); i++)
         if (keys[i].hi == keys[i - 1].hi && keys[i].lo >> 32 == keys[i - 1].lo >> 32)
             return 1;
@@ -117,7 +121,7 @@ void dosfssort(dosfs_listing *l)
     std::vector<dosfs_sortkey> keys(n);
     for (size_t i = 0; i < n; i++)
         keys[i] = dosfskey(l->entries[i].shown, (uint32_t)i);
-    dosfssortkeys(keys);
+    std::sort(keys.begin(), keys.end(), dosfskeyless);
     std::vector<dosfs_entry> sorted(n);
     for (size_t i = 0; i < n; i++)
         sorted[i] = l->entries[(uint32_t)keys[i].lo];
@@ -256,25 +260,61 @@ void dosfsfill(dosfs_entry &e, const struct stat &st, int readonlyfs, const dosf
     e.mtime = st.st_mtim.tv_sec;
 }
 
+/* Merges the sorted keys of from into into, leaving from empty. */
+void dosfsmerge(std::vector<dosfs_sortkey> &into, std::vector<dosfs_sortkey> &from)
+{
+    std::vector<dosfs_sortkey> out(into.size() + from.size());
+    std::merge(into.begin(), into.end(), from.begin(), from.end(), out.begin(), dosfskeyless);
+    into.swap(out);
+    std::vector<dosfs_sortkey>().swap(from);
+}
+
+/* Adds a run's sorted keys to the crew's: keys of about one size are merged
+ * as they meet, like the carries of a binary count, so that while the
+ * reading goes on the threads merge nearly all of it. */
+void dosfscrewsorted(dosfs_crew *c, std::vector<dosfs_sortkey> &&keys)
+{
+    if (keys.empty())
+        return;
+    for (size_t k = 0;; k++) {
+        std::vector<dosfs_sortkey> other;
+        {
+            std::lock_guard<std::mutex> hold(c->lock);
+            if (c->sorted.size() <= k)
+                c->sorted.resize(k + 1);
+            if (c->sorted[k].empty()) {
+                c->sorted[k].swap(keys);
+                return;
+            }
+            other.swap(c->sorted[k]);
+        }
+        dosfsmerge(keys, other);
+    }
+}
+
 /* Names and stats a run, as its crew asks, through fd, a descriptor of the
  * directory: links followed; what is neither file nor directory, or cannot
- * be reached, is a system file. */
-void dosfswork(const dosfs_crew &c, const dosfs_run &r, int fd)
+ * be reached, is a system file. Its sort keys go to the crew sorted. */
+void dosfswork(dosfs_crew *c, const dosfs_run &r, int fd)
 {
     for (size_t i = 0; i < r.count; i++) {
         dosfs_entry &e = r.entries[i];
         const char *host = r.names + e.host;
-        if (c.name)
+        if (c->name)
             dosfsshow(e, host);
         if (r.keys)
-            r.keys[i] = dosfskey(e.shown, r.first + (uint32_t)i);
-        if (!c.statter)
+            (*r.keys)[i] = dosfskey(e.shown, r.first + (uint32_t)i);
+        if (!c->statter)
             continue;
         struct stat st;
         if (fstatat(fd, host, &st, 0) != 0)
             e.attr |= attrsystem;
         else
-            dosfsfill(e, st, c.statter->readonlyfs, c.statter->who);
+            dosfsfill(e, st, c->statter->readonlyfs, c->statter->who);
+    }
+    if (r.keys) {
+        std::sort(r.keys->begin(), r.keys->end(), dosfskeyless);
+        dosfscrewsorted(c, std::move(*r.keys));
     }
 }
 
@@ -294,7 +334,7 @@ void dosfsmember(dosfs_crew *c)
                 break;
             r = c->runs[c->next++];
         }
-        dosfswork(*c, r, own >= 0 ? own : shared);
+        dosfswork(c, r, own >= 0 ? own : shared);
     }
     if (own >= 0)
         close(own);
@@ -330,7 +370,7 @@ void dosfscrewstart(dosfs_crew *c)
 void dosfscrewgive(dosfs_crew *c, const dosfs_run &r)
 {
     if (c->threads.empty()) {
-        dosfswork(*c, r, c->statter ? c->statter->fd : -1);
+        dosfswork(c, r, c->statter ? c->statter->fd : -1);
         return;
     }
     {
@@ -400,13 +440,23 @@ void dosfsadd(dosfs_chunk *c, const char *name)
 dosfs_run dosfsrunof(dosfs_chunk *c, uint32_t first)
 {
     c->keys.resize(c->entries.size());
-    return {c->names.data(), c->entries.data(), c->entries.size(), c->keys.data(), first};
+    return {c->names.data(), c->entries.data(), c->entries.size(), &c->keys, first};
+}
+
+/* All the sort keys a finished crew made, in order: what its threads left
+ * unmerged, smallest first. */
+void dosfscrewkeys(dosfs_crew *c, std::vector<dosfs_sortkey> *keys)
+{
+    keys->clear();
+    for (std::vector<dosfs_sortkey> &part : c->sorted)
+        dosfsmerge(*keys, part);
 }
 
 /* Reads the names of an open directory into chunks of dosfsbatch, each
  * named, keyed (and statted, with a statter) by the crew while the next is
- * read. */
-void dosfsreadnames(DIR *d, const dosfs_statter *statter, std::deque<dosfs_chunk> *chunks)
+ * read; the keys of all of them sorted. */
+void dosfsreadnames(DIR *d, const dosfs_statter *statter, std::deque<dosfs_chunk> *chunks,
+                    std::vector<dosfs_sortkey> *keys)
 {
     dosfs_crew c;
     c.statter = statter;
@@ -428,27 +478,24 @@ void dosfsreadnames(DIR *d, const dosfs_statter *statter, std::deque<dosfs_chunk
     }
     dosfscrewgive(&c, dosfsrunof(&chunks->back(), first));
     dosfscrewfinish(&c);
+    dosfscrewkeys(&c, keys);
 }
 
 /* The chunks of a reading as one sorted listing: the names end to end, the
- * entries in the order of their keys; whether any two show one name. */
-int dosfsgather(dosfs_listing *l, std::deque<dosfs_chunk> &chunks)
+ * entries in the order of their sorted keys. */
+void dosfsgather(dosfs_listing *l, const std::deque<dosfs_chunk> &chunks,
+                 const std::vector<dosfs_sortkey> &keys)
 {
     std::vector<uint32_t> base;
-    std::vector<dosfs_sortkey> keys;
-    size_t names = 0, entries = 0;
-    for (const dosfs_chunk &c : chunks) {
+    size_t names = 0;
+    for (const dosfs_chunk &c : chunks)
         names += c.names.size();
-        entries += c.entries.size();
-    }
     l->pool.reserve(names);
-    keys.reserve(entries);
     for (const dosfs_chunk &c : chunks) {
         base.push_back((uint32_t)l->pool.size());
         l->pool.insert(l->pool.end(), c.names.begin(), c.names.end());
-        keys.insert(keys.end(), c.keys.begin(), c.keys.end());
     }
-    int equal = dosfssortkeys(keys);
+    size_t entries = keys.size();
     l->entries.resize(entries);
     for (size_t i = 0; i < entries; i++) {
         uint32_t n = (uint32_t)keys[i].lo;
@@ -456,7 +503,6 @@ int dosfsgather(dosfs_listing *l, std::deque<dosfs_chunk> &chunks)
         e.host += base[n / dosfsbatch];
         l->entries[i] = e;
     }
-    return equal;
 }
 
 /* Reads a host directory into a slot, with every entry's attributes when
@@ -469,6 +515,7 @@ int dosfsread(dosfs_listing *l, const std::string &dir, int attributes)
     l->pool.clear();
     l->entries.clear();
     std::deque<dosfs_chunk> chunks;
+    std::vector<dosfs_sortkey> keys;
     int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat st;
     int unopened = fd < 0;
@@ -482,7 +529,8 @@ int dosfsread(dosfs_listing *l, const std::string &dir, int attributes)
         dosfs_crew namer;
         namer.statter = nullptr;
         namer.name = 1;
-        dosfswork(namer, dosfsrunof(&chunks.back(), 0), -1);
+        dosfswork(&namer, dosfsrunof(&chunks.back(), 0), -1);
+        dosfscrewkeys(&namer, &keys);
     } else {
         DIR *d = fstat(fd, &st) == 0 ? fdopendir(fd) : nullptr;
         if (!d) {
@@ -491,16 +539,16 @@ int dosfsread(dosfs_listing *l, const std::string &dir, int attributes)
         }
         dosfs_statter statter;
         dosfsstatterof(fd, &statter);
-        dosfsreadnames(d, attributes ? &statter : nullptr, &chunks);
+        dosfsreadnames(d, attributes ? &statter : nullptr, &chunks, &keys);
         closedir(d);
     }
     dosfsreads++;
-    int equal = dosfsgather(l, chunks);
+    dosfsgather(l, chunks, keys);
     l->dir = dir;
     l->statted = attributes && !unopened;
     if (attributes && unopened)
         dosfsunopened(l);
-    if (equal)
+    if (dosfssameshown(keys))
         dosfssettle(l);
     dosfsindex(l);
     l->dev = st.st_dev;
