@@ -379,10 +379,8 @@ TEST(DosfsNames, AliasesAreUniqueAndKeptForOneSetOfNames)
 TEST(DosfsNames, ANameMeansWhatTheListingShowedOrNothing)
 {
     scratchdir s;
-    s.write("plain.txt", "shown");
-    s.write("Long Name.txt", "long");
-    s.write("gone/g.txt", "g");
-    s.write("stay/s.txt", "s");
+    for (const char *rel : {"plain.txt", "Long Name.txt", "gone/g.txt", "stay/s.txt"})
+        s.write(rel, rel[0] == 'p' ? "shown" : "");
     mapdrives("c=" + s.path, s.path);
     std::string alias = shownof("c:\\", s.host("Long Name.txt"));
     EXPECT_EQ(names("c:\\GONE\\*.*", 0x01), (std::vector<std::string>{"G.TXT"}));
