@@ -77,6 +77,8 @@ struct dosfs_sortkey {
     uint64_t hi, lo;
 };
 dosfs_sortkey dosfskey(const char *shown, uint32_t low);
+bool dosfskeyless(const dosfs_sortkey &a, const dosfs_sortkey &b);
+void dosfsshow(dosfs_entry &e, const char *host);
 
 /* Listings (dosfslist.cpp). */
 dosfs_listing *dosfslist(const std::string &dir, int attributes);

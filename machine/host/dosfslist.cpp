@@ -1,24 +1,17 @@
 /* Directory listings: a host directory read once, named and sorted as DOS
  * returns it, indexed by extension, and kept while the directory is unchanged. */
-#include "machine/host/dosfs.h"
+#include "machine/host/dosfscrew.h"
 #include "machine/seam.h"
 
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
-#include <sched.h>
 #include <algorithm>
-#include <condition_variable>
 #include <deque>
-#include <mutex>
 #include <set>
-#include <system_error>
-#include <thread>
 
 unsigned dosfsreads;
 
@@ -27,8 +20,6 @@ namespace {
 enum {
     dosfsslots = 4,              /* listings kept: a scan's, and the path walked to it */
     dosfsbatch = 1024,           /* entries read before they go to a stat thread */
-    dosfsthreadsmax = 16,        /* threads that stat, the one that reads included */
-    dosfsgroupsmax = 64,
 };
 /* File systems stamp times coarsely: a directory changed this close to its
  * reading may change again without its time moving, so it is read again. */
@@ -38,51 +29,11 @@ dosfs_listing dosfsslot[dosfsslots];
 uint32_t dosfsgeneration;
 uint64_t dosfsuses;
 
-/* Who asks: the read-only attribute is about this process's rights. */
-struct dosfs_who {
-    uid_t uid;
-    gid_t gid;
-    int groupcount;
-    gid_t groups[dosfsgroupsmax];
-};
-
-/* What every stat of one listing shares. */
-struct dosfs_statter {
-    int fd;                              /* the directory */
-    int readonlyfs;
-    dosfs_who who;
-};
-
-/* Entries and the names they point into: a batch being read, or a slice
- * of a listing. */
-struct dosfs_run {
-    const char *names;
-    dosfs_entry *entries;
-    size_t count;
-    std::vector<dosfs_sortkey> *keys;    /* null: no sort keys wanted */
-    uint32_t first;                      /* number of the first entry in the reading */
-};
-
 /* A batch of a reading: it stays where it is while a thread works on it. */
 struct dosfs_chunk {
     std::vector<char> names;
     std::vector<dosfs_entry> entries;
     std::vector<dosfs_sortkey> keys;
-};
-
-/* Threads that name and stat runs while the thread that hands them out
- * goes on reading; with no thread to be had, that one does the work. */
-struct dosfs_crew {
-    const dosfs_statter *statter;        /* null: names only */
-    int name;                            /* fill the shown names too */
-    std::mutex lock;
-    std::condition_variable more;
-    std::deque<dosfs_run> runs;
-    size_t next;
-    int closed;
-    std::vector<std::thread> threads;
-    /* sorted keys of the runs done: slot k empty or about 2^k runs' worth */
-    std::vector<std::vector<dosfs_sortkey>> sorted;
 };
 
 /* A time in nanoseconds, to compare and subtract in one step. */
@@ -96,12 +47,6 @@ int dosfsfresh(const dosfs_listing &l, const struct stat &st)
 {
     return !l.racy && l.dev == st.st_dev && l.ino == st.st_ino &&
            dosfsns(l.mtim) == dosfsns(st.st_mtim) && dosfsns(l.ctim) == dosfsns(st.st_ctim);
-}
-
-/* The order of packed keys; ties go by their low bits. */
-bool dosfskeyless(const dosfs_sortkey &a, const dosfs_sortkey &b)
-{
-    return a.hi != b.hi ? a.hi < b.hi : a.lo < b.lo;
 }
 
 /* Whether two of the sorted keys show one name. */
@@ -177,19 +122,6 @@ int dosfsunique(dosfs_listing *l)
     return !renamed.empty();
 }
 
-/* The name an entry shows on its own: the host name as itself when it may
- * be, otherwise its alias; and hidden for a host name beginning with ".". */
-void dosfsshow(dosfs_entry &e, const char *host)
-{
-    if (!strcmp(host, ".") || !strcmp(host, ".."))
-        strcpy(e.shown, host);
-    else if (dosfseligible(host))
-        dosfsupper(host, strlen(host), e.shown);
-    else
-        dosfsalias(host, e.shown);
-    e.attr = host[0] == '.' && e.shown[0] != '.' ? attrhidden : 0;
-}
-
 /* The names that depend on siblings, in a sorted listing where some show
  * one name: upper-case twins all take aliases (found side by side), then
  * aliases that meet are made unique. */
@@ -233,178 +165,6 @@ void dosfsindex(dosfs_listing *l)
     l->byext.swap(from);
 }
 
-/* Whether the mode bits let this process write: root may write whatever has
- * a write bit at all, so a file nobody may write still shows read-only. */
-int dosfswritable(const struct stat &st, const dosfs_who &who)
-{
-    if (who.uid == 0)
-        return (st.st_mode & 0222) != 0;
-    if (st.st_uid == who.uid)
-        return (st.st_mode & S_IWUSR) != 0;
-    int member = st.st_gid == who.gid;
-    for (int i = 0; i < who.groupcount && !member; i++)
-        member = st.st_gid == who.groups[i];
-    return (st.st_mode & (member ? S_IWGRP : S_IWOTH)) != 0;
-}
-
-/* An entry's attributes, size and time from what stat said of it. */
-void dosfsfill(dosfs_entry &e, const struct stat &st, int readonlyfs, const dosfs_who &who)
-{
-    if (S_ISDIR(st.st_mode))
-        e.attr |= attrdirectory;
-    else if (!S_ISREG(st.st_mode))
-        e.attr |= attrsystem;
-    if (readonlyfs || !dosfswritable(st, who))
-        e.attr |= attrreadonly;
-    e.size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : (uint32_t)st.st_size;
-    e.mtime = st.st_mtim.tv_sec;
-}
-
-/* Merges the sorted keys of from into into, leaving from empty. */
-void dosfsmerge(std::vector<dosfs_sortkey> &into, std::vector<dosfs_sortkey> &from)
-{
-    std::vector<dosfs_sortkey> out(into.size() + from.size());
-    std::merge(into.begin(), into.end(), from.begin(), from.end(), out.begin(), dosfskeyless);
-    into.swap(out);
-    std::vector<dosfs_sortkey>().swap(from);
-}
-
-/* Adds a run's sorted keys to the crew's: keys of about one size are merged
- * as they meet, like the carries of a binary count, so that while the
- * reading goes on the threads merge nearly all of it. */
-void dosfscrewsorted(dosfs_crew *c, std::vector<dosfs_sortkey> &&keys)
-{
-    if (keys.empty())
-        return;
-    for (size_t k = 0;; k++) {
-        std::vector<dosfs_sortkey> other;
-        {
-            std::lock_guard<std::mutex> hold(c->lock);
-            if (c->sorted.size() <= k)
-                c->sorted.resize(k + 1);
-            if (c->sorted[k].empty()) {
-                c->sorted[k].swap(keys);
-                return;
-            }
-            other.swap(c->sorted[k]);
-        }
-        dosfsmerge(keys, other);
-    }
-}
-
-/* Names and stats a run, as its crew asks, through fd, a descriptor of the
- * directory: links followed; what is neither file nor directory, or cannot
- * be reached, is a system file. Its sort keys go to the crew sorted. */
-void dosfswork(dosfs_crew *c, const dosfs_run &r, int fd)
-{
-    for (size_t i = 0; i < r.count; i++) {
-        dosfs_entry &e = r.entries[i];
-        const char *host = r.names + e.host;
-        if (c->name)
-            dosfsshow(e, host);
-        if (r.keys)
-            (*r.keys)[i] = dosfskey(e.shown, r.first + (uint32_t)i);
-        if (!c->statter)
-            continue;
-        struct stat st;
-        if (fstatat(fd, host, &st, 0) != 0)
-            e.attr |= attrsystem;
-        else
-            dosfsfill(e, st, c->statter->readonlyfs, c->statter->who);
-    }
-    if (r.keys) {
-        std::sort(r.keys->begin(), r.keys->end(), dosfskeyless);
-        dosfscrewsorted(c, std::move(*r.keys));
-    }
-}
-
-/* A crew thread: works on runs as they come until the crew is closed.
- * Each thread stats through a descriptor of its own: one shared with the
- * reading costs both threads a contended count on every call. */
-void dosfsmember(dosfs_crew *c)
-{
-    int shared = c->statter ? c->statter->fd : -1;
-    int own = shared < 0 ? -1 : openat(shared, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    for (;;) {
-        dosfs_run r;
-        {
-            std::unique_lock<std::mutex> hold(c->lock);
-            c->more.wait(hold, [c] { return c->next < c->runs.size() || c->closed; });
-            if (c->next == c->runs.size())
-                break;
-            r = c->runs[c->next++];
-        }
-        dosfswork(c, r, own >= 0 ? own : shared);
-    }
-    if (own >= 0)
-        close(own);
-}
-
-/* The CPUs this process may run on: more threads than that only queue. */
-size_t dosfscpus(void)
-{
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) != 0)
-        return 1;
-    return std::max(1, CPU_COUNT(&set));
-}
-
-/* Starts the crew's threads, one fewer than the CPUs free to us (the
- * handing thread is the last), with every signal kept for the main one. */
-void dosfscrewstart(dosfs_crew *c)
-{
-    size_t want = std::min<size_t>(dosfscpus(), dosfsthreadsmax) - 1;
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &old);
-    try {
-        while (c->threads.size() < want)
-            c->threads.emplace_back(dosfsmember, c);
-    } catch (const std::system_error &) {
-        /* fewer threads: the handing thread does the rest */
-    }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-}
-
-/* Hands a run to the crew's threads, or works on it here without any. */
-void dosfscrewgive(dosfs_crew *c, const dosfs_run &r)
-{
-    if (c->threads.empty()) {
-        dosfswork(c, r, c->statter ? c->statter->fd : -1);
-        return;
-    }
-    {
-        std::lock_guard<std::mutex> hold(c->lock);
-        c->runs.push_back(r);
-    }
-    c->more.notify_one();
-}
-
-/* Closes the crew: this thread works on what is left beside the others,
- * and every run is done when it returns. */
-void dosfscrewfinish(dosfs_crew *c)
-{
-    {
-        std::lock_guard<std::mutex> hold(c->lock);
-        c->closed = 1;
-    }
-    c->more.notify_all();
-    dosfsmember(c);
-    for (std::thread &t : c->threads)
-        t.join();
-}
-
-/* The statter of an open directory: this process's rights and the file
- * system's read-only flag. */
-void dosfsstatterof(int fd, dosfs_statter *s)
-{
-    struct statvfs vfs;
-    s->fd = fd;
-    s->readonlyfs = fstatvfs(fd, &vfs) == 0 && (vfs.f_flag & ST_RDONLY);
-    s->who = {geteuid(), getegid(), 0, {}};
-    s->who.groupcount = std::max(0, getgroups(dosfsgroupsmax, s->who.groups));
-}
-
 /* The entries of a directory that cannot be opened: "." and ".." with its
  * own record and its parent's, directories even where stat is refused;
  * anything else is out of reach, a system file. */
@@ -443,15 +203,6 @@ dosfs_run dosfsrunof(dosfs_chunk *c, uint32_t first)
     return {c->names.data(), c->entries.data(), c->entries.size(), &c->keys, first};
 }
 
-/* All the sort keys a finished crew made, in order: what its threads left
- * unmerged, smallest first. */
-void dosfscrewkeys(dosfs_crew *c, std::vector<dosfs_sortkey> *keys)
-{
-    keys->clear();
-    for (std::vector<dosfs_sortkey> &part : c->sorted)
-        dosfsmerge(*keys, part);
-}
-
 /* Reads the names of an open directory into chunks of dosfsbatch, each
  * named, keyed (and statted, with a statter) by the crew while the next is
  * read; the keys of all of them sorted. */
@@ -461,8 +212,6 @@ void dosfsreadnames(DIR *d, const dosfs_statter *statter, std::deque<dosfs_chunk
     dosfs_crew c;
     c.statter = statter;
     c.name = 1;
-    c.next = 0;
-    c.closed = 0;
     chunks->emplace_back();
     uint32_t first = 0;
     while (dirent *de = readdir(d)) {
@@ -527,7 +276,6 @@ int dosfsread(dosfs_listing *l, const std::string &dir, int attributes)
         dosfsadd(&chunks.back(), ".");
         dosfsadd(&chunks.back(), "..");
         dosfs_crew namer;
-        namer.statter = nullptr;
         namer.name = 1;
         dosfswork(&namer, dosfsrunof(&chunks.back(), 0), -1);
         dosfscrewkeys(&namer, &keys);
@@ -576,9 +324,6 @@ void dosfsattributes(dosfs_listing *l)
     dosfsstatterof(fd, &statter);
     dosfs_crew c;
     c.statter = &statter;
-    c.name = 0;
-    c.next = 0;
-    c.closed = 0;
     size_t n = l->entries.size();
     if (n > dosfsbatch)
         dosfscrewstart(&c);

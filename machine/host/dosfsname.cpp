@@ -1,6 +1,7 @@
 /* Host names as a DOS sees a long-name volume: which names show as themselves,
  * the short alias of every other one, and DOS wildcard matching. */
 #include "machine/host/dosfs.h"
+#include "machine/seam.h"
 
 #include <string.h>
 
@@ -224,4 +225,23 @@ dosfs_sortkey dosfskey(const char *shown, uint32_t low)
     for (int i = dosfsbasemax; i < dosfsshownsize - 1; i++)
         lo = lo << 7 | c[i];
     return {hi, lo << 32 | low};
+}
+
+/* The order of packed keys; ties go by their low bits. */
+bool dosfskeyless(const dosfs_sortkey &a, const dosfs_sortkey &b)
+{
+    return a.hi != b.hi ? a.hi < b.hi : a.lo < b.lo;
+}
+
+/* The name an entry shows on its own: the host name as itself when it may
+ * be, otherwise its alias; and hidden for a host name beginning with ".". */
+void dosfsshow(dosfs_entry &e, const char *host)
+{
+    if (!strcmp(host, ".") || !strcmp(host, ".."))
+        strcpy(e.shown, host);
+    else if (dosfseligible(host))
+        dosfsupper(host, strlen(host), e.shown);
+    else
+        dosfsalias(host, e.shown);
+    e.attr = host[0] == '.' && e.shown[0] != '.' ? attrhidden : 0;
 }
