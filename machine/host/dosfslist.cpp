@@ -58,19 +58,25 @@ int dosfssameshown(const std::vector<dosfs_sortkey> &keys)
     return 0;
 }
 
-/* Sorts the entries by shown name; entries of one shown name keep the
- * order they had. */
-void dosfssort(dosfs_listing *l)
+/* Puts the entries at the positions given (which took new names) back in
+ * order: the others still are, so the few are taken out, sorted and merged
+ * back in, at the cost of one pass and not of a whole sort. */
+void dosfsreorder(dosfs_listing *l, const std::vector<size_t> &changed)
 {
-    size_t n = l->entries.size();
-    std::vector<dosfs_sortkey> keys(n);
-    for (size_t i = 0; i < n; i++)
-        keys[i] = dosfskey(l->entries[i].shown, (uint32_t)i);
-    std::sort(keys.begin(), keys.end(), dosfskeyless);
-    std::vector<dosfs_entry> sorted(n);
-    for (size_t i = 0; i < n; i++)
-        sorted[i] = l->entries[(uint32_t)keys[i].lo];
-    l->entries.swap(sorted);
+    if (changed.empty())
+        return;
+    auto before = [](const dosfs_entry &a, const dosfs_entry &b) {
+        return dosfsbefore(a.shown, b.shown);
+    };
+    std::vector<dosfs_entry> moved, kept;
+    kept.reserve(l->entries.size());
+    for (size_t i = 0, c = 0; i < l->entries.size(); i++) {
+        int taken = c < changed.size() && changed[c] == i;
+        c += taken;
+        (taken ? moved : kept).push_back(l->entries[i]);
+    }
+    std::sort(moved.begin(), moved.end(), before);
+    std::merge(kept.begin(), kept.end(), moved.begin(), moved.end(), l->entries.begin(), before);
 }
 
 /* Whether some entry of the sorted listing shows name. */
@@ -97,8 +103,8 @@ template <typename F> void dosfsruns(dosfs_listing *l, F f)
  * order, until each has an alias no other entry shows: unique in the
  * directory, and the same for the same set of names, whatever order the
  * host returned them in. The shared alias itself goes to none of them.
- * Returns whether any changed. */
-int dosfsunique(dosfs_listing *l)
+ * Returns the positions renamed, in order. */
+std::vector<size_t> dosfsunique(dosfs_listing *l)
 {
     std::vector<std::pair<size_t, std::string>> renamed;
     std::set<std::string> given;
@@ -117,9 +123,12 @@ int dosfsunique(dosfs_listing *l)
             renamed.push_back({k, alias});
         }
     });
-    for (auto &r : renamed)
+    std::vector<size_t> changed;
+    for (auto &r : renamed) {
         strcpy(l->entries[r.first].shown, r.second.c_str());
-    return !renamed.empty();
+        changed.push_back(r.first);
+    }
+    return changed;
 }
 
 /* The names that depend on siblings, in a sorted listing where some show
@@ -127,18 +136,17 @@ int dosfsunique(dosfs_listing *l)
  * aliases that meet are made unique. */
 void dosfssettle(dosfs_listing *l)
 {
-    int twins = 0;
+    std::vector<size_t> twins;
     dosfsruns(l, [&](size_t i, size_t j) {
         if (!dosfseligible(dosfshostname(l, l->entries[i])))
             return;
-        for (size_t k = i; k < j; k++)
+        for (size_t k = i; k < j; k++) {
             dosfsalias(dosfshostname(l, l->entries[k]), l->entries[k].shown);
-        twins = 1;
+            twins.push_back(k);
+        }
     });
-    if (twins)
-        dosfssort(l);
-    if (dosfsunique(l))
-        dosfssort(l);
+    dosfsreorder(l, twins);
+    dosfsreorder(l, dosfsunique(l));
 }
 
 /* The index of patterns like *.EXE: entries grouped by extension, each group
