@@ -83,13 +83,14 @@ void dosfsmember(dosfs_crew *c)
         close(own);
 }
 
-/* The CPUs this process may run on: more threads than that only queue. */
+/* The CPUs this process may run on: more threads than that only queue.
+ * A machine too big for the mask's fixed size is counted whole. */
 size_t dosfscpus(void)
 {
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) != 0)
-        return 1;
-    return std::max(1, CPU_COUNT(&set));
+        return std::max(1u, std::thread::hardware_concurrency());
+    return (size_t)std::max(1, CPU_COUNT(&set));
 }
 
 } // namespace
