@@ -409,5 +409,16 @@ class ShownNames(Launcher):
         self.quit()
 
 
+    def test_a_long_named_list_file_shows_as_a_list_and_opens(self):
+        self.drive.write("LONG/my favourites.-o-", "d:\\ALPHA\\\r\nA1.TXT\r\n")
+        self.startin("LONG", [])
+        self.pane.waitfor(lambda s: ".-O-" in s, timeout=3)
+        shown = self.shown(1)[0]
+        self.assertTrue(shown.startswith("MY") and shown.endswith(".-O-") and "~" in shown, shown)
+        self.pane.keys("Down", "Enter")
+        self.pane.waittext("A1.TXT")
+        self.quit()
+
+
 if __name__ == "__main__":
     unittest.main()
