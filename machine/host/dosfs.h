@@ -77,7 +77,14 @@ struct dosfs_sortkey {
     uint64_t hi, lo;
 };
 dosfs_sortkey dosfskey(const char *shown, uint32_t low);
-bool dosfskeyless(const dosfs_sortkey &a, const dosfs_sortkey &b);
+/* The order of packed keys, ties by their low bits: a type of its own, so
+ * that sorts and merges compare inline and not through a pointer. */
+struct dosfs_keyless {
+    bool operator()(const dosfs_sortkey &a, const dosfs_sortkey &b) const
+    {
+        return a.hi != b.hi ? a.hi < b.hi : a.lo < b.lo;
+    }
+};
 void dosfsshow(dosfs_entry &e, const char *host);
 
 /* Listings (dosfslist.cpp). */

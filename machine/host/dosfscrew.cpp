@@ -33,7 +33,7 @@ int dosfswritable(const struct stat &st, const dosfs_who &who)
 void dosfsmerge(std::vector<dosfs_sortkey> &into, std::vector<dosfs_sortkey> &from)
 {
     std::vector<dosfs_sortkey> out(into.size() + from.size());
-    std::merge(into.begin(), into.end(), from.begin(), from.end(), out.begin(), dosfskeyless);
+    std::merge(into.begin(), into.end(), from.begin(), from.end(), out.begin(), dosfs_keyless());
     into.swap(out);
     std::vector<dosfs_sortkey>().swap(from);
 }
@@ -129,7 +129,7 @@ void dosfswork(dosfs_crew *c, const dosfs_run &r, int fd)
             dosfsfill(e, st, c->statter->readonlyfs, c->statter->who);
     }
     if (r.keys) {
-        std::sort(r.keys->begin(), r.keys->end(), dosfskeyless);
+        std::sort(r.keys->begin(), r.keys->end(), dosfs_keyless());
         dosfscrewsorted(c, std::move(*r.keys));
     }
 }

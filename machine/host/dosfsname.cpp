@@ -227,12 +227,6 @@ dosfs_sortkey dosfskey(const char *shown, uint32_t low)
     return {hi, lo << 32 | low};
 }
 
-/* The order of packed keys; ties go by their low bits. */
-bool dosfskeyless(const dosfs_sortkey &a, const dosfs_sortkey &b)
-{
-    return a.hi != b.hi ? a.hi < b.hi : a.lo < b.lo;
-}
-
 /* The name an entry shows on its own: the host name as itself when it may
  * be, otherwise its alias; and hidden for a host name beginning with ".". */
 void dosfsshow(dosfs_entry &e, const char *host)
