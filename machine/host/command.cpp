@@ -17,6 +17,7 @@
 #include "machine/host/shellscan.h"
 
 const char commandrefusal[] = "Not run: the file's name cannot be quoted safely here";
+const char commandgonemessage[] = "Not run: the file is no longer there";
 const char commandnotfound[] = "File not found";
 
 namespace {
@@ -27,11 +28,12 @@ enum {
 };
 
 /* The shell line under construction; failed once anything did not fit,
- * refused once a name could not be quoted safely where it stands. */
+ * refused once a name could not be quoted safely where it stands, gone
+ * once the file of the span was not there. */
 struct commandout {
     char *s;
     size_t size, len;
-    int failed, refused;
+    int failed, refused, gone;
 };
 
 /* Adds a byte while there is room, keeping the line NUL-terminated. */
@@ -120,12 +122,26 @@ int commandmapped(const char *word)
     return dosfshostpath(root, host, sizeof host) == 0;
 }
 
-/* A DOS name as one quoted shell word: its host path, or the DOS text
- * itself when it does not resolve, so that it still cannot split. */
+/* The file of the span as one quoted shell word: the host file the grid
+ * showed, or nothing at all when it is gone, so that no other file and no
+ * relative DOS text is ever run in its place. */
+void commandputfile(commandout *o, shell_scan *q, const char *dos)
+{
+    char host[PATH_MAX];
+    if (dosfshostpath(dos, host, sizeof host) != 0) {
+        o->gone = 1;
+        return;
+    }
+    commandputquoted(o, q, host);
+}
+
+/* A DOS name of the template as one quoted shell word: its host path (a
+ * file it makes need not be there yet), or the DOS text itself when it
+ * does not resolve, so that it still cannot split. */
 void commandputname(commandout *o, shell_scan *q, const char *dos)
 {
     char host[PATH_MAX];
-    commandputquoted(o, q, dosfshostpath(dos, host, sizeof host) == 0 ? host : dos);
+    commandputquoted(o, q, dosfshostnewpath(dos, host, sizeof host) == 0 ? host : dos);
 }
 
 /* The end of a DOS name that starts at i in the template: a break, the
@@ -205,7 +221,7 @@ int commandtranslateas(const char *line, int spanoff, int spanlen, char *out, si
     int spanend = spanoff + spanlen;
     if (spanlen == 0)
         spanoff = spanend = -1;
-    commandout o = {out, outsize, 0, 0, 0};
+    commandout o = {out, outsize, 0, 0, 0, 0};
     out[0] = 0;
     char dos[commandlinemax + 1];
 
@@ -232,7 +248,7 @@ int commandtranslateas(const char *line, int spanoff, int spanlen, char *out, si
     while (i < n) {
         if (i == spanoff) {
             commandcopy(line, spanoff, spanend, dos);
-            commandputname(&o, &q, dos);
+            commandputfile(&o, &q, dos);
             i = spanend;
             namestart = 1;
             continue;
@@ -254,7 +270,8 @@ int commandtranslateas(const char *line, int spanoff, int spanlen, char *out, si
             commandput(&o, line[i + k]);
         i += used;
     }
-    return o.refused ? commandrefused : o.failed ? commandnothing : commandshell;
+    return o.refused ? commandrefused : o.gone ? commandgone
+                                      : o.failed ? commandnothing : commandshell;
 }
 
 } // namespace
@@ -398,7 +415,9 @@ int dosrun(const char *line, int spanoff, int spanlen)
     int kind = commandtranslate(line, spanoff, spanlen, shellline, sizeof shellline);
     if (kind == commandrefused)
         commandtell(commandrefusal);
-    if (kind == commandrefused || kind == commandnothing)
+    if (kind == commandgone)
+        commandtell(commandgonemessage);
+    if (kind < commandshell)
         return -1;
     fflush(stdout);
     if (kind == commandshow) {

@@ -21,11 +21,12 @@ enum {
 int dosfsfd[dosfshandles] = {0, 1, 2, -1, -1, -1, -1, -1, -1, -1,
                              -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
-/* The host path of a DOS file name whose last part may be new. */
-int dosfsfile(const char *name, std::string *host)
+/* The host path of a DOS file name; its last part may be new when the
+ * file is to be made. */
+int dosfsfile(const char *name, int maybenew, std::string *host)
 {
     dosfs_place p;
-    if (dosfsresolve(name, strlen(name), 1, &p) != 0)
+    if (dosfsresolve(name, strlen(name), maybenew, &p) != 0)
         return -1;
     *host = dosfsjoin(p);
     return 0;
@@ -80,7 +81,7 @@ int dosopen(const char *name, int mode)
 {
     static const int flags[] = {O_RDONLY, O_WRONLY, O_RDWR, O_RDWR | O_APPEND};
     std::string host;
-    if (mode < openread || mode > openappend || dosfsfile(name, &host) != 0)
+    if (mode < openread || mode > openappend || dosfsfile(name, 0, &host) != 0)
         return -1;
     return dosfsgive(open(host.c_str(), flags[mode] | O_CLOEXEC));
 }
@@ -90,7 +91,7 @@ int dosopen(const char *name, int mode)
 static int dosfsmake(const char *name, int flags)
 {
     std::string host;
-    if (dosfsfile(name, &host) != 0)
+    if (dosfsfile(name, 1, &host) != 0)
         return -1;
     return dosfsgive(open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | flags, 0666));
 }
@@ -169,7 +170,7 @@ int dosclose(int handle)
 int dosrename(const char *from, const char *to)
 {
     std::string source, dest;
-    if (dosfsfile(from, &source) != 0 || dosfsfile(to, &dest) != 0)
+    if (dosfsfile(from, 0, &source) != 0 || dosfsfile(to, 1, &dest) != 0)
         return -1;
     dest = dosfslinktarget(dest);
     struct stat st, made;
@@ -187,7 +188,7 @@ int dosrename(const char *from, const char *to)
 int dosdelete(const char *name)
 {
     std::string host;
-    if (dosfsfile(name, &host) != 0)
+    if (dosfsfile(name, 0, &host) != 0)
         return -1;
     return unlink(host.c_str()) == 0 ? 0 : -1;
 }

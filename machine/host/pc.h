@@ -71,9 +71,14 @@ int mousedriverplaced(int forget);       /* a program move since last forgotten 
 enum { mousedriverfunctions = 0x22 };
 extern uint32_t mousedrivercalls[mousedriverfunctions];
 
-/* File services (dosfs.cpp). Host path of a DOS path (drive, ".." and
- * aliases resolved; the last part may not exist). 0, or -1. */
+/* File services (dosfs*.cpp). Host path of a DOS path (drive, ".." and
+ * aliases resolved) when every name in it stands for a host file that is
+ * there: the one its listing showed. -1 when any name is missing or gone,
+ * or out is too small: then nothing may be run for it. */
 int dosfshostpath(const char *dospath, char *out, size_t outsize);
+/* The same where the last name may be one to make: it is taken as written
+ * when no host file answers to it. */
+int dosfshostnewpath(const char *dospath, char *out, size_t outsize);
 /* Reads DOSDRIVES and the working directory; called once before use. */
 void dosfsstart(void);
 

@@ -518,13 +518,14 @@ void termsignals(void)
     termhandle(SIGCONT, termcontinued, SA_RESTART);
 }
 
-/* The locale ncursesw needs to draw UTF-8: the user's when it is a UTF-8
- * one, C.UTF-8 otherwise. */
+/* The character set ncursesw needs to draw UTF-8: the user's when it is
+ * UTF-8, C.UTF-8's otherwise. Only LC_CTYPE: nothing here formats numbers,
+ * times or messages, and loading the other categories costs start-up time. */
 void termlocale(void)
 {
-    setlocale(LC_ALL, "");
+    setlocale(LC_CTYPE, "");
     if (strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
-        setlocale(LC_ALL, "C.UTF-8");
+        setlocale(LC_CTYPE, "C.UTF-8");
 }
 
 } // namespace
