@@ -77,9 +77,9 @@ void shutdown(void)
     mousedone();
 }
 
-int main(void)
+int main(int argc, char **argv)
 {
-    machinestart();
+    machinestart(argc, argv, &program.about);
     startup();
     eventloop();
     shutdown();

@@ -73,14 +73,16 @@ std::string dosfslinktarget(std::string path)
 } // namespace
 
 /* Opens an existing file; no mode truncates. Descriptors never pass to the
- * commands the program runs. */
+ * commands the program runs. A missing configuration file is read from the
+ * user's folder. */
 int dosopen(const char *name, int mode)
 {
     static const int flags[] = {O_RDONLY, O_WRONLY, O_RDWR};
     std::string host;
     if (mode < openread || mode > openreadwrite || dosfsfile(name, &host) != 0)
         return -1;
-    return dosfsgive(open(host.c_str(), flags[mode] | O_CLOEXEC));
+    const char *path = mode == openread ? startconfigread(host.c_str()) : host.c_str();
+    return dosfsgive(open(path, flags[mode] | O_CLOEXEC));
 }
 
 /* Creates or empties a file, read and write, 0666 less the umask. */

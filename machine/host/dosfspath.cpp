@@ -175,13 +175,14 @@ int dosfsshownof(const std::string &dir, const std::string &host, char *shown)
     return -1;
 }
 
-/* For the command processor: a DOS path as the host path to quote. */
+/* For the command processor: a DOS path as the host path to quote or show;
+ * F1 shows the configuration file that was read, wherever it was found. */
 int dosfshostpath(const char *dospath, char *out, size_t outsize)
 {
     dosfs_place p;
     if (dosfsresolve(dospath, strlen(dospath), 1, &p) != 0)
         return -1;
-    std::string host = dosfsjoin(p);
+    std::string host = startconfigread(dosfsjoin(p).c_str());
     if (host.size() >= outsize)
         return -1;
     memcpy(out, host.c_str(), host.size() + 1);

@@ -75,6 +75,14 @@ int dosfshostpath(const char *dospath, char *out, size_t outsize);
 /* Reads DOSDRIVES and the working directory; called once before use. */
 void dosfsstart(void);
 
+/* The start (start.cpp): --help, --version and a wrong argument end the
+ * program here; the configuration is found in the start directory, else
+ * in the user's configuration folder, whose file startconfigread then
+ * gives for the start directory's missing one (any other path as it is). */
+void startarguments(int argc, char **argv, const program_about *about);
+void startconfig(const program_about *about);
+const char *startconfigread(const char *host);
+
 /* The terminal (term.cpp): draws the adapter, decodes input. */
 void termstart(void);                    /* no-op when there is no terminal */
 void termrestore(void);                  /* async-signal-safe teardown */
