@@ -3,7 +3,7 @@
 # missing (as root, or through sudo). Usage: tools/deps.sh [build|test|ci]
 set -euo pipefail
 build=(g++ cmake ninja-build pkg-config libncurses-dev ncurses-term)
-test=("${build[@]}" libgtest-dev libgmock-dev tmux python3 procps)
+test=("${build[@]}" libgtest-dev libgmock-dev tmux python3 procps groff-base)
 ci=("${test[@]}" clang libclang-rt-14-dev libbenchmark-dev nnn dosbox hyperfine make)
 case "${1:-build}" in
   build) want=("${build[@]}") ;;

@@ -2,6 +2,7 @@
 configuration found in the user's folder, and what an install leaves."""
 
 import os
+import re
 import shutil
 import stat
 import subprocess
@@ -145,6 +146,27 @@ class ConfigurationLookup(Folders):
                     self.assertEqual(self.shown(program, env), want)
                     for directory in files.values():
                         os.unlink(os.path.join(directory, ini))
+
+
+class ManualPages(unittest.TestCase):
+    SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "KEYS", "MOUSE", "CONFIGURATION",
+                "LIST FILES", "DRIVES AND NAMES", "THE COMMAND PROCESSOR", "ENVIRONMENT",
+                "FILES", "EXIT STATUS", "SEE ALSO"]
+
+    def test_pages_format_cleanly_and_answer_each_question(self):
+        for program in PROGRAMS:
+            with self.subTest(program=program):
+                page = os.path.join(SOURCE, "docs", program + ".1")
+                r = subprocess.run(["groff", "-man", "-ww", "-Tutf8", page],
+                                   capture_output=True, text=True, env=dict(os.environ, LC_ALL="C.UTF-8"))
+                self.assertEqual((r.returncode, r.stderr), (0, ""))
+                plain = re.sub(".\b", "", r.stdout)
+                headings = [line for line in plain.splitlines() if line[:1].isalpha()]
+                want = self.SECTIONS + (["THE BATCH FILES"] if program == "tilmorsk" else [])
+                self.assertEqual(sorted(set(want) - set(headings)), [])
+                for needle in ("DOSDRIVES", "COMSPEC", "XDG_CONFIG_HOME", "temp.bat", "-O-",
+                               "~/.config/%s/%s.ini" % (program, program)):
+                    self.assertIn(needle, plain)
 
 
 if __name__ == "__main__":
