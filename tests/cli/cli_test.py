@@ -148,6 +148,31 @@ class ConfigurationLookup(Folders):
                         os.unlink(os.path.join(directory, ini))
 
 
+class Installed(unittest.TestCase):
+    def test_install_puts_programs_pages_and_examples_under_the_prefix(self):
+        destdir = tempfile.mkdtemp(prefix="korvane-install-")
+        try:
+            subprocess.run(["cmake", "--install", BUILD], env=dict(os.environ, DESTDIR=destdir),
+                           check=True, capture_output=True)
+            for program in PROGRAMS:
+                with self.subTest(program=program):
+                    installed = destdir + os.path.join(os.environ["KORVANE_BINDIR"], program)
+                    r = subprocess.run([installed, "--version"], capture_output=True, text=True)
+                    self.assertEqual(r.stdout, "%s %s\n" % (program, VERSION))
+                    # the files --help names are the ones installed
+                    usage = subprocess.run([installed, "--help"], capture_output=True, text=True).stdout
+                    example = usage.split("Example configuration: ")[1].split("\n")[0]
+                    page = usage.split("man %s (" % program)[1].split(")")[0]
+                    with open(destdir + example, "rb") as f, \
+                            open(os.path.join(SOURCE, "demo", program + ".ini"), "rb") as demo:
+                        self.assertEqual(f.read(), demo.read())
+                    with open(destdir + page) as f, \
+                            open(os.path.join(SOURCE, "docs", program + ".1")) as source:
+                        self.assertEqual(f.read(), source.read())
+        finally:
+            shutil.rmtree(destdir, ignore_errors=True)
+
+
 class ManualPages(unittest.TestCase):
     SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "KEYS", "MOUSE", "CONFIGURATION",
                 "LIST FILES", "DRIVES AND NAMES", "THE COMMAND PROCESSOR", "ENVIRONMENT",
