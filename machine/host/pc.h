@@ -75,10 +75,11 @@ int dosfshostpath(const char *dospath, char *out, size_t outsize);
 /* Reads DOSDRIVES and the working directory; called once before use. */
 void dosfsstart(void);
 
-/* The start (start.cpp): --help, --version and a wrong argument end the
- * program here; the configuration is found in the start directory, else
- * in the user's configuration folder, whose file startconfigread then
- * gives for the start directory's missing one (any other path as it is). */
+/* The start (start.cpp). --help, --version and a wrong argument end the
+ * program in startarguments. startconfig looks for the configuration in
+ * the start directory, else in the user's configuration folder; reads of
+ * the start directory's missing file then go, through startconfigread, to
+ * the user's (every other host path comes back as it is). */
 void startarguments(int argc, char **argv, const program_about *about);
 void startconfig(const program_about *about);
 const char *startconfigread(const char *host);

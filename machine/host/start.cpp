@@ -41,6 +41,8 @@ std::string startconfigdir(void)
     return "";
 }
 
+/* Whether anything stands at path: a file the start directory holds, even
+ * one that cannot be read, keeps the user's folder out. */
 int startexists(const std::string &path)
 {
     struct stat st;
