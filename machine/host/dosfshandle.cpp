@@ -21,17 +21,6 @@ enum {
 int dosfsfd[dosfshandles] = {0, 1, 2, -1, -1, -1, -1, -1, -1, -1,
                              -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
-/* The host path of a DOS file name; its last part may be new when the
- * file is to be made. */
-int dosfsfile(const char *name, int maybenew, std::string *host)
-{
-    dosfs_place p;
-    if (dosfsresolve(name, strlen(name), maybenew, &p) != 0)
-        return -1;
-    *host = dosfsjoin(p);
-    return 0;
-}
-
 /* A free handle for fd, or -1 (and fd closed) when the table is full. */
 int dosfsgive(int fd)
 {
@@ -76,7 +65,8 @@ std::string dosfslinktarget(std::string path)
 /* Opens an existing file; no mode truncates. An appending descriptor puts
  * each write at the end in one step, so two programs appending to one file
  * never write over each other's lines. Descriptors never pass to the
- * commands the program runs. */
+ * commands the program runs. A missing configuration file is read from the
+ * user's folder. */
 int dosopen(const char *name, int mode)
 {
     static const int flags[] = {O_RDONLY, O_WRONLY, O_RDWR, O_RDWR | O_APPEND};

@@ -87,6 +87,15 @@ void dosfsstart(void);
  * end. Safe in a signal handler. */
 void jobpasson(int sig);
 
+/* The start (start.cpp). --help, --version and a wrong argument end the
+ * program in startarguments. startconfig looks for the configuration in
+ * the start directory, else in the user's configuration folder; reads of
+ * the start directory's missing file then go, through startconfigread, to
+ * the user's (every other host path comes back as it is). */
+void startarguments(int argc, char **argv, const program_about *about);
+void startconfig(const program_about *about);
+const char *startconfigread(const char *host);
+
 /* The terminal (term.cpp): draws the adapter, decodes input. */
 void termstart(void);                    /* no-op when there is no terminal */
 void termrestore(void);                  /* async-signal-safe teardown */
