@@ -5,8 +5,8 @@ set -euo pipefail
 build=(g++ cmake ninja-build pkg-config libncurses-dev ncurses-term)
 package=("${build[@]}" dpkg-dev file)
 pictures=("${build[@]}" tmux xvfb xterm x11-utils imagemagick fonts-dejavu-core)
-test=("${build[@]}" libgtest-dev libgmock-dev tmux python3 procps groff-base)
-ci=("${test[@]}" dpkg-dev file clang libclang-rt-14-dev libbenchmark-dev nnn dosbox hyperfine make)
+test=("${build[@]}" libgtest-dev libgmock-dev tmux python3 procps groff-base dosbox)
+ci=("${test[@]}" dpkg-dev file clang libclang-rt-14-dev libbenchmark-dev nnn hyperfine make)
 case "${1:-build}" in
   build) want=("${build[@]}") ;;
   package) want=("${package[@]}") ;;
