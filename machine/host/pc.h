@@ -6,6 +6,8 @@
 #include <stddef.h>
 #include <stdint.h>
 #include "machine/seam.h"
+/* Every room that shows something asks the terminal to draw it. */
+#include "machine/host/term.h"
 
 /* Memory (pc.cpp). A segment names one block of host memory: 0040h the
  * BIOS data area, B800h video memory, others the far heap and farof(). */
@@ -76,18 +78,5 @@ extern uint32_t mousedrivercalls[mousedriverfunctions];
 int dosfshostpath(const char *dospath, char *out, size_t outsize);
 /* Reads DOSDRIVES and the working directory; called once before use. */
 void dosfsstart(void);
-
-/* Commands as jobs (job.cpp): a SIGTERM or SIGHUP that ends the program
- * goes on to the running command's process group, which gets a moment to
- * end. Safe in a signal handler. */
-void jobpasson(int sig);
-
-/* The terminal (term.cpp): draws the adapter, decodes input. */
-void termstart(void);                    /* no-op when there is no terminal */
-void termrestore(void);                  /* async-signal-safe teardown */
-void termrelease(void);                  /* hand the terminal to a command */
-void termreclaim(void);                  /* and take it back */
-void termdraw(void);                     /* draw what changed */
-void termpump(void);                     /* take in input while a button is held */
 
 #endif

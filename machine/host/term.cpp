@@ -1,7 +1,11 @@
 /* The terminal under the software PC: the grid screen on /dev/tty, raw
  * input into the key queue and the mouse driver, waiting, and every way out. */
-#include "machine/host/pc.h"
 #include "machine/host/term.h"
+
+#include "machine/host/command.h"
+#include "machine/host/keys.h"
+#include "machine/host/pc.h"
+#include "machine/host/render.h"
 
 #include <curses.h>
 #include <errno.h>
