@@ -3,6 +3,7 @@
 #ifndef MACHINE_HOST_PC_H
 #define MACHINE_HOST_PC_H
 
+#include <setjmp.h>
 #include <stddef.h>
 #include <stdint.h>
 #include "machine/seam.h"
@@ -22,10 +23,6 @@ void pcfreshline(void);
 /* All n bytes to fd, again after a signal; 0, or -1 when the descriptor
  * takes no more. Safe in a signal handler. */
 int pcwrite(int fd, const void *buf, size_t n);
-/* Tests and fuzzers catch dosexit here instead of ending the process. */
-#include <setjmp.h>
-extern jmp_buf *pcexitjump;
-extern int pcexitstatus;
 
 /* The video adapter (adapter.cpp): 80 columns of char/attribute cells. */
 enum { vgacolumns = 80, vgamaxrows = 50 };
@@ -59,24 +56,30 @@ void mousedriverevent(int column, int row, int buttons);
 void mousedriverattach(int available);
 /* Reporting on while the grid is shown; while off, no button is held. */
 void mousedriverreporting(int on);
-/* Answers a driver may give differently, for tests. */
+int mousedriverbuttons(void);            /* bits held now */
+int mousedriverunread(void);             /* a report since the last status read */
+int mousedriverplaced(int forget);       /* a program move since last forgotten */
+
+/* File services (dosfs*.cpp). Host path of a DOS path (drive, ".." and
+ * aliases resolved; the last part may not exist). 0, or -1. */
+int dosfshostpath(const char *dospath, char *out, size_t outsize);
+/* Reads DOSDRIVES and the working directory; called once before use. */
+void dosfsstart(void);
+
+/* What only tests and fuzzers reach from outside these files. */
+
+/* They catch dosexit here instead of ending the process. */
+extern jmp_buf *pcexitjump;
+extern int pcexitstatus;
+/* Answers a mouse driver may give differently. */
 struct mousedriver_setup {
     uint8_t implements21;                /* 0: AX comes back 21h from 21h */
     uint16_t resetax, resetbx;           /* what function 0 answers */
     uint16_t statesize;                  /* what function 15h answers */
 };
 extern mousedriver_setup mousedriversetup;
-int mousedriverbuttons(void);            /* bits held now */
-int mousedriverunread(void);             /* a report since the last status read */
-int mousedriverplaced(int forget);       /* a program move since last forgotten */
 /* How often each function 00h..21h was raised while the driver was there. */
 enum { mousedriverfunctions = 0x22 };
 extern uint32_t mousedrivercalls[mousedriverfunctions];
-
-/* File services (dosfs.cpp). Host path of a DOS path (drive, ".." and
- * aliases resolved; the last part may not exist). 0, or -1. */
-int dosfshostpath(const char *dospath, char *out, size_t outsize);
-/* Reads DOSDRIVES and the working directory; called once before use. */
-void dosfsstart(void);
 
 #endif
