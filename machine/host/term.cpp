@@ -245,7 +245,7 @@ void termread(void)
 
 /* Empties the wake pipe: the flags the handlers set are about to be
  * acted on, so their wakes must not end a later wait for nothing. */
-void termwoken(void)
+void termdrainwake(void)
 {
     char drop[16];
     while (wakepipe[0] >= 0 && read(wakepipe[0], drop, sizeof drop) > 0)
@@ -293,7 +293,7 @@ void terminput(int timeout)
     if (poll(p, wakepipe[0] >= 0 ? 2 : 1, timeout) <= 0)
         return;
     if (p[1].revents & POLLIN)
-        termwoken();
+        termdrainwake();
     if (p[0].revents)
         termread();
     termsettle();
@@ -641,7 +641,7 @@ void termreclaim(void)
  * own after a mode set or with 25 rows), then what changed on it. */
 void termdraw(void)
 {
-    termwoken();
+    termdrainwake();
     if (tty.fd < 0)
         return;
     termbell();
