@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "machine/host/pc.h"
+#include "tests/support/screen.h"
 
 namespace {
 
@@ -18,25 +19,10 @@ regpack bios(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0)
     return p;
 }
 
-/* A cell of video memory by 0-based row and column, as the BIOS counts. */
-uint16_t &cell(int row, int column)
-{
-    return vga.cells[row * vgacolumns + column];
-}
-
 /* Standard output's road onto the grid screen. */
 void teletype(const std::string &s)
 {
     adapterteletype(s.data(), s.size());
-}
-
-/* The characters of n cells from a place, attributes left out. */
-std::string text(int row, int column, int n)
-{
-    std::string s;
-    for (int i = 0; i < n; i++)
-        s += (char)(cell(row, column + i) & 0xFF);
-    return s;
 }
 
 /* Puts a telling character and attribute in every cell of video memory:
@@ -91,7 +77,7 @@ TEST_F(Adapter, ModeSetWithBitSevenKeepsVideoMemory)
 {
     fillpattern();
     bios(0x0083);
-    EXPECT_EQ(cell(3, 4), (uint16_t)(3 << 8 | ('A' + (3 * 80 + 4) % 26)));
+    EXPECT_EQ(cell(5, 4), (uint16_t)(3 << 8 | ('A' + (3 * 80 + 4) % 26)));
     EXPECT_EQ(bios(0x0F00).ax & 0xFF, 3);
 }
 
@@ -104,7 +90,7 @@ TEST_F(Adapter, EightByEightSetGivesFiftyRowsInModeThree)
     EXPECT_EQ(peekbyte(0x40, 0x84), 49);
     EXPECT_EQ(peekbyte(0x40, 0x85), 8);
     EXPECT_EQ(bios(0x0F00).ax, 0x5003);
-    EXPECT_EQ(cell(40, 2), (uint16_t)(40 << 8 | ('A' + (40 * 80 + 2) % 26)));
+    EXPECT_EQ(cell(3, 41), (uint16_t)(40 << 8 | ('A' + (40 * 80 + 2) % 26)));
 }
 
 TEST_F(Adapter, UserFontFillsTheGeneratorAndSetsRowsByHeight)
@@ -214,7 +200,7 @@ TEST_F(Adapter, ScrollMovesTheWindowAndFillsWithBH)
             uint16_t want = before[r * 80 + c];
             if (r >= 2 && r <= 6 && c >= 3 && c <= 9)
                 want = r <= 4 ? before[(r + 2) * 80 + c] : 0x1E20;
-            ASSERT_EQ(cell(r, c), want) << r << "," << c;
+            ASSERT_EQ(cell(c + 1, r + 1), want) << r << "," << c;
         }
 }
 
@@ -223,11 +209,11 @@ TEST_F(Adapter, ScrollWithNoLinesOrTooManyClearsWithinTheScreen)
     for (uint8_t lines : {0, 30}) {
         adapterpoweron();
         fillpattern();
-        uint16_t below = cell(30, 0);
+        uint16_t below = cell(1, 31);
         bios((uint16_t)(0x0600 | lines), 0x4700, 0x0000, 0xFFFF);
         for (int i = 0; i < 25 * 80; i++)
             ASSERT_EQ(vga.cells[i], 0x4720) << "lines " << (int)lines << " cell " << i;
-        EXPECT_EQ(cell(30, 0), below) << "memory past the 25 rows is not the screen";
+        EXPECT_EQ(cell(1, 31), below) << "memory past the 25 rows is not the screen";
     }
 }
 
@@ -235,11 +221,11 @@ TEST_F(Adapter, WriteCharacterRepeatsFromTheCursorWhichStays)
 {
     bios(0x0200, 0, 0, 0x024E);              /* row 2, column 78 */
     bios(0x092A, 0x001C, 4);
-    EXPECT_EQ(cell(2, 78), 0x1C2A);
-    EXPECT_EQ(cell(2, 79), 0x1C2A);
-    EXPECT_EQ(cell(3, 0), 0x1C2A);           /* memory runs on into the next row */
-    EXPECT_EQ(cell(3, 1), 0x1C2A);
-    EXPECT_EQ(cell(3, 2), 0x0720);
+    EXPECT_EQ(cell(79, 3), 0x1C2A);
+    EXPECT_EQ(cell(80, 3), 0x1C2A);
+    EXPECT_EQ(cell(1, 4), 0x1C2A);           /* memory runs on into the next row */
+    EXPECT_EQ(cell(2, 4), 0x1C2A);
+    EXPECT_EQ(cell(3, 4), 0x0720);
     EXPECT_EQ(bios(0x0300).dx, 0x024E);
 }
 
@@ -248,7 +234,7 @@ TEST_F(Adapter, WriteCharacterStopsAtTheEndOfVideoMemory)
     bios(0x1112);
     bios(0x0200, 0, 0, 0x314E);              /* row 49, column 78 */
     bios(0x0958, 0x0007, 500);
-    EXPECT_EQ(cell(49, 79), 0x0758);
+    EXPECT_EQ(cell(80, 50), 0x0758);
     EXPECT_EQ(vga.currow, 49);
     EXPECT_EQ(vga.curcol, 78);
 }
@@ -257,9 +243,9 @@ TEST_F(Adapter, TeletypeActsOnControlBytesAndKeepsAttributes)
 {
     bios(0x0600, 0x3100, 0, 0x184F);         /* whole screen in 31h */
     teletype("ab\bc\x07\r\nxy");
-    EXPECT_EQ(text(0, 0, 3), "ac ");
-    EXPECT_EQ(text(1, 0, 3), "xy ");
-    EXPECT_EQ(cell(0, 1), 0x3163);
+    EXPECT_EQ(text(1, 1, 3), "ac ");
+    EXPECT_EQ(text(1, 2, 3), "xy ");
+    EXPECT_EQ(cell(2, 1), 0x3163);
     EXPECT_EQ(bios(0x0300).dx, 0x0102);
 
     bios(0x0200, 0, 0, 0x0000);              /* BS at column 0 stays there */
@@ -270,24 +256,24 @@ TEST_F(Adapter, TeletypeActsOnControlBytesAndKeepsAttributes)
 TEST_F(Adapter, TeletypeWrapsAndScrollsAtTheBottom)
 {
     bios(0x0600, 0x0700, 0, 0x184F);
-    cell(0, 0) = 0x0751;                     /* Q at the top, to scroll away */
-    cell(1, 0) = 0x0752;                     /* R below it, to move up */
-    cell(24, 0) = 0x5220;                    /* the attribute the new row takes */
+    cell(1, 1) = 0x0751;                     /* Q at the top, to scroll away */
+    cell(1, 2) = 0x0752;                     /* R below it, to move up */
+    cell(1, 25) = 0x5220;                    /* the attribute the new row takes */
     bios(0x0200, 0, 0, 0x184E);              /* row 24, column 78 */
     teletype("st");
-    EXPECT_EQ(cell(0, 0), 0x0752);
-    EXPECT_EQ(text(23, 78, 2), "st");
-    for (int c = 0; c < 80; c++)
-        ASSERT_EQ(cell(24, c), 0x5220) << c;
+    EXPECT_EQ(cell(1, 1), 0x0752);
+    EXPECT_EQ(text(79, 24, 2), "st");
+    for (int c = 1; c <= 80; c++)
+        ASSERT_EQ(cell(c, 25), 0x5220) << c;
     EXPECT_EQ(bios(0x0300).dx, 0x1800);
 
     /* LF at the bottom scrolls too, with the attribute under the cursor. */
-    cell(24, 5) = 0x2A20;
+    cell(6, 25) = 0x2A20;
     bios(0x0200, 0, 0, 0x1805);
     teletype("\n");
-    EXPECT_EQ(text(22, 78, 2), "st");
-    for (int c = 0; c < 80; c++)
-        ASSERT_EQ(cell(24, c), 0x2A20) << c;
+    EXPECT_EQ(text(79, 23, 2), "st");
+    for (int c = 1; c <= 80; c++)
+        ASSERT_EQ(cell(c, 25), 0x2A20) << c;
     EXPECT_EQ(bios(0x0300).dx, 0x1805);
 }
 

@@ -13,6 +13,7 @@
 
 #include "machine/host/command.h"
 #include "machine/host/pc.h"
+#include "tests/support/screen.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -731,10 +732,7 @@ TEST_F(Command, TypeOfAMissingFileSaysFileNotFound)
     p.ax = 0x1112;
     intr(0x10, &p);
     ASSERT_EQ(run("type [c:\\MISSING.TXT]"), 0);
-    std::string row;
-    for (int column = 0; column < vgacolumns; column++)
-        row += (char)(uint8_t)vga.cells[column];
-    EXPECT_EQ(row.substr(0, 15), std::string(commandnotfound) + " ");
+    EXPECT_EQ(text(1, 1, 15), std::string(commandnotfound) + " ");
     EXPECT_EQ(vga.currow, 1);
     EXPECT_EQ(vga.curcol, 0);
     adapterpoweron();
@@ -772,13 +770,8 @@ TEST_F(Command, TypeOnTheGridScreenGoesIntoTheAdapter)
     ASSERT_TRUE(adaptergridshown());
     c.write("SHOW.TXT", "A\x01\xB0\r\nBC\x1AZZZ");
     ASSERT_EQ(run("type [c:\\SHOW.TXT]"), 0);
-    auto at = [](int row, int column) { return (uint8_t)vga.cells[row * vgacolumns + column]; };
-    EXPECT_EQ(at(0, 0), 'A');
-    EXPECT_EQ(at(0, 1), 0x01);
-    EXPECT_EQ(at(0, 2), 0xB0);
-    EXPECT_EQ(at(1, 0), 'B');
-    EXPECT_EQ(at(1, 1), 'C');
-    EXPECT_EQ(at(1, 2), ' ');
+    EXPECT_EQ(text(1, 1, 3), "A\x01\xB0");
+    EXPECT_EQ(text(1, 2, 3), "BC ");
     EXPECT_EQ(vga.currow, 1);
     EXPECT_EQ(vga.curcol, 2);
     adapterpoweron();
@@ -804,13 +797,10 @@ TEST_F(Command, TypeOnTheGridScreenStartsEachLineAtTheLeft)
         ASSERT_TRUE(adaptergridshown());
         c.write("SHOW.TXT", t.content);
         ASSERT_EQ(run("type [c:\\SHOW.TXT]"), 0);
-        for (size_t row = 0; row < t.rows.size(); row++) {
-            std::string shown;
-            for (int column = 0; column < vgacolumns; column++)
-                shown += (char)(uint8_t)vga.cells[row * vgacolumns + column];
-            EXPECT_EQ(shown, t.rows[row] + std::string(vgacolumns - t.rows[row].size(), ' '))
+        for (size_t row = 0; row < t.rows.size(); row++)
+            EXPECT_EQ(text(1, (int)row + 1, vgacolumns),
+                      t.rows[row] + std::string(vgacolumns - t.rows[row].size(), ' '))
                 << t.content << " row " << row;
-        }
         EXPECT_EQ(vga.currow, (int)t.rows.size() - 1) << t.content;
         EXPECT_EQ(vga.curcol, (int)t.rows.back().size()) << t.content;
     }

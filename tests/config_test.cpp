@@ -11,6 +11,7 @@
 #include "core/browser.h"
 #include "machine/console.h"
 #include "machine/host/pc.h"
+#include "tests/support/screen.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -131,7 +132,7 @@ std::vector<configcase> configcases()
 uint8_t clearattribute()
 {
     conclear();
-    return (uint8_t)(vga.cells[0] >> 8);
+    return (uint8_t)(cell(1, 1) >> 8);
 }
 
 /* Without the file the program ends, so the reader runs in a child. */

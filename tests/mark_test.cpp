@@ -20,16 +20,22 @@ enum : uint8_t {
     markedattr = 0x34,
 };
 
+/* The first cell of entry i's place: 50 rows to a column of 13 cells. */
+uint16_t entrycell(int i)
+{
+    return cell(i / 50 * 13 + 1, i % 50 + 1);
+}
+
 /* The attribute of the first character of entry i's place. */
 uint8_t entryattr(int i)
 {
-    return (uint8_t)(vga.cells[(i % 50) * vgacolumns + (i / 50) * 13] >> 8);
+    return (uint8_t)(entrycell(i) >> 8);
 }
 
 /* The first character shown at entry i's place. */
 char entrychar(int i)
 {
-    return (char)(vga.cells[(i % 50) * vgacolumns + (i / 50) * 13] & 0xFF);
+    return (char)(entrycell(i) & 0xFF);
 }
 
 class Mark : public ::testing::Test {

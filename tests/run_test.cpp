@@ -11,6 +11,7 @@
 #include "machine/console.h"
 #include "machine/host/pc.h"
 #include "machine/seam.h"
+#include "tests/support/screen.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -70,15 +71,6 @@ protected:
         state.mark[i] = (int16_t)mark;
         if (state.count <= i)
             state.count = (int16_t)(i + 1);
-    }
-
-    /* The text of the screen row (1-based) from a column on. */
-    std::string screen(int column, int row, int n)
-    {
-        std::string s;
-        for (int k = 0; k < n; k++)
-            s += (char)(vga.cells[(row - 1) * vgacolumns + column - 1 + k] & 0xFF);
-        return s;
     }
 };
 
@@ -167,10 +159,10 @@ TEST_F(Run, ShowsTheNameOnlyWhenAnAssociationIsFound)
     entry(0, "GAME.EXE");
     entry(1, "NOTE.DOC");
     runentry(1);
-    EXPECT_EQ(screen(35, 12, 8), std::string(8, ' '));
+    EXPECT_EQ(text(35, 12, 8), std::string(8, ' '));
     runentry(0);
-    EXPECT_EQ(screen(35, 12, 8), "GAME.EXE");
-    EXPECT_EQ(screen(34, 12, 1), " ");
+    EXPECT_EQ(text(35, 12, 8), "GAME.EXE");
+    EXPECT_EQ(text(34, 12, 1), " ");
     EXPECT_EQ(vga.currow, 13) << "two lines down, back at the first column";
     EXPECT_EQ(vga.curcol, 0);
 }
@@ -191,7 +183,7 @@ TEST_F(Run, ClearsTheScreenAndHidesTheCursor)
         congoto(1, 20);
         conprint("left over");
         runentry(i);
-        EXPECT_EQ(screen(1, 20, 9), std::string(9, ' '));
+        EXPECT_EQ(text(1, 20, 9), std::string(9, ' '));
         EXPECT_EQ((vga.cursorstart & 0x20) != 0, i == 0) << "hidden only for a file shown";
     }
 }

@@ -12,6 +12,7 @@
 #include "machine/host/pc.h"
 #include "machine/mouse.h"
 #include "machine/seam.h"
+#include "tests/support/screen.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -185,15 +186,6 @@ TEST_F(Scan, PutsCursorAndPointerOnTheFirstEntry)
     EXPECT_EQ(mouse.y, 0);
 }
 
-/* The characters of one screen row, 1-based. */
-std::string screenrow(int row)
-{
-    std::string s;
-    for (int c = 0; c < vgacolumns; c++)
-        s += (char)(vga.cells[(row - 1) * vgacolumns + c] & 0xFF);
-    return s;
-}
-
 TEST_F(Scan, ShowsTheWaitingMessageOnACleanScreen)
 {
     startc();
@@ -202,8 +194,8 @@ TEST_F(Scan, ShowsTheWaitingMessageOnACleanScreen)
     scandir();
 
     std::string message = "Waiting for Directory   (CD-ROM is not so fast!)";
-    EXPECT_EQ(screenrow(1), message + std::string(vgacolumns - message.size(), ' '));
-    EXPECT_EQ(screenrow(20), std::string(vgacolumns, ' '));
+    EXPECT_EQ(text(1, 1, vgacolumns), message + std::string(vgacolumns - message.size(), ' '));
+    EXPECT_EQ(text(1, 20, vgacolumns), std::string(vgacolumns, ' '));
 }
 
 /* A refused letter scans nothing: a file made since the last scan stays
