@@ -33,12 +33,12 @@ void fillpattern()
         vga.cells[i] = (uint16_t)(((i / vgacolumns) & 0x7F) << 8 | ('A' + i % 26));
 }
 
-class Adapter : public ::testing::Test {
+class adapter : public ::testing::Test {
 protected:
     void SetUp() override { adapterpoweron(); }
 };
 
-TEST_F(Adapter, PowersOnInColourTextMode)
+TEST_F(adapter, PowersOnInColourTextMode)
 {
     for (int i = 0; i < vgamaxrows * vgacolumns; i++)
         ASSERT_EQ(vga.cells[i], 0x0720) << "cell " << i;
@@ -51,7 +51,7 @@ TEST_F(Adapter, PowersOnInColourTextMode)
     EXPECT_EQ(p.bx, 0x0034);                 /* BH page 0, BL untouched */
 }
 
-TEST_F(Adapter, ModeSetClearsAndBringsBackTheAdapterFont)
+TEST_F(adapter, ModeSetClearsAndBringsBackTheAdapterFont)
 {
     static uint8_t table[256 * 8];
     memset(table, 0x5A, sizeof table);
@@ -73,7 +73,7 @@ TEST_F(Adapter, ModeSetClearsAndBringsBackTheAdapterFont)
         ASSERT_EQ(vga.cells[i], 0x0720) << "cell " << i;
 }
 
-TEST_F(Adapter, ModeSetWithBitSevenKeepsVideoMemory)
+TEST_F(adapter, ModeSetWithBitSevenKeepsVideoMemory)
 {
     fillpattern();
     bios(0x0083);
@@ -81,7 +81,7 @@ TEST_F(Adapter, ModeSetWithBitSevenKeepsVideoMemory)
     EXPECT_EQ(bios(0x0F00).ax & 0xFF, 3);
 }
 
-TEST_F(Adapter, EightByEightSetGivesFiftyRowsInModeThree)
+TEST_F(adapter, EightByEightSetGivesFiftyRowsInModeThree)
 {
     fillpattern();
     bios(0x1112);
@@ -93,7 +93,7 @@ TEST_F(Adapter, EightByEightSetGivesFiftyRowsInModeThree)
     EXPECT_EQ(cell(3, 41), (uint16_t)(40 << 8 | ('A' + (40 * 80 + 2) % 26)));
 }
 
-TEST_F(Adapter, UserFontFillsTheGeneratorAndSetsRowsByHeight)
+TEST_F(adapter, UserFontFillsTheGeneratorAndSetsRowsByHeight)
 {
     struct {
         uint8_t height;
@@ -118,7 +118,7 @@ TEST_F(Adapter, UserFontFillsTheGeneratorAndSetsRowsByHeight)
     }
 }
 
-TEST_F(Adapter, PartialFontLoadReplacesOnlyItsGlyphs)
+TEST_F(adapter, PartialFontLoadReplacesOnlyItsGlyphs)
 {
     static uint8_t table[2 * 8] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     farptr t = farof(table);
@@ -139,7 +139,7 @@ TEST_F(Adapter, PartialFontLoadReplacesOnlyItsGlyphs)
     EXPECT_EQ(0, memcmp(bda, vga.bda, sizeof bda));
 }
 
-TEST_F(Adapter, FontLoadsTheScreenCannotShowChangeNothing)
+TEST_F(adapter, FontLoadsTheScreenCannotShowChangeNothing)
 {
     static uint8_t table[256 * 8];
     farptr t = farof(table);
@@ -161,7 +161,7 @@ TEST_F(Adapter, FontLoadsTheScreenCannotShowChangeNothing)
     }
 }
 
-TEST_F(Adapter, OlderAdapterAnswersNoInfoAndLoadsNoFont)
+TEST_F(adapter, OlderAdapterAnswersNoInfoAndLoadsNoFont)
 {
     regpack info = bios(0x1200, 0xFF10, 0x1234);
     EXPECT_EQ(info.bx, 0x0003);
@@ -176,7 +176,7 @@ TEST_F(Adapter, OlderAdapterAnswersNoInfoAndLoadsNoFont)
     EXPECT_EQ(peekbyte(0x40, 0x84), 24);
 }
 
-TEST_F(Adapter, CursorPositionAndShapeReadBack)
+TEST_F(adapter, CursorPositionAndShapeReadBack)
 {
     bios(0x0200, 0, 0, 0x1803);
     bios(0x0100, 0, 0x2000);
@@ -190,7 +190,7 @@ TEST_F(Adapter, CursorPositionAndShapeReadBack)
     EXPECT_EQ(bios(0x0300).dx, 0x1803);
 }
 
-TEST_F(Adapter, ScrollMovesTheWindowAndFillsWithBH)
+TEST_F(adapter, ScrollMovesTheWindowAndFillsWithBH)
 {
     fillpattern();
     std::vector<uint16_t> before(vga.cells, vga.cells + vgamaxrows * vgacolumns);
@@ -204,7 +204,7 @@ TEST_F(Adapter, ScrollMovesTheWindowAndFillsWithBH)
         }
 }
 
-TEST_F(Adapter, ScrollWithNoLinesOrTooManyClearsWithinTheScreen)
+TEST_F(adapter, ScrollWithNoLinesOrTooManyClearsWithinTheScreen)
 {
     for (uint8_t lines : {0, 30}) {
         adapterpoweron();
@@ -217,7 +217,7 @@ TEST_F(Adapter, ScrollWithNoLinesOrTooManyClearsWithinTheScreen)
     }
 }
 
-TEST_F(Adapter, WriteCharacterRepeatsFromTheCursorWhichStays)
+TEST_F(adapter, WriteCharacterRepeatsFromTheCursorWhichStays)
 {
     bios(0x0200, 0, 0, 0x024E);              /* row 2, column 78 */
     bios(0x092A, 0x001C, 4);
@@ -229,7 +229,7 @@ TEST_F(Adapter, WriteCharacterRepeatsFromTheCursorWhichStays)
     EXPECT_EQ(bios(0x0300).dx, 0x024E);
 }
 
-TEST_F(Adapter, WriteCharacterStopsAtTheEndOfVideoMemory)
+TEST_F(adapter, WriteCharacterStopsAtTheEndOfVideoMemory)
 {
     bios(0x1112);
     bios(0x0200, 0, 0, 0x314E);              /* row 49, column 78 */
@@ -239,7 +239,7 @@ TEST_F(Adapter, WriteCharacterStopsAtTheEndOfVideoMemory)
     EXPECT_EQ(vga.curcol, 78);
 }
 
-TEST_F(Adapter, TeletypeActsOnControlBytesAndKeepsAttributes)
+TEST_F(adapter, TeletypeActsOnControlBytesAndKeepsAttributes)
 {
     bios(0x0600, 0x3100, 0, 0x184F);         /* whole screen in 31h */
     teletype("ab\bc\x07\r\nxy");
@@ -253,7 +253,7 @@ TEST_F(Adapter, TeletypeActsOnControlBytesAndKeepsAttributes)
     EXPECT_EQ(bios(0x0300).dx, 0x0000);
 }
 
-TEST_F(Adapter, TeletypeWrapsAndScrollsAtTheBottom)
+TEST_F(adapter, TeletypeWrapsAndScrollsAtTheBottom)
 {
     bios(0x0600, 0x0700, 0, 0x184F);
     cell(1, 1) = 0x0751;                     /* Q at the top, to scroll away */
@@ -277,7 +277,7 @@ TEST_F(Adapter, TeletypeWrapsAndScrollsAtTheBottom)
     EXPECT_EQ(bios(0x0300).dx, 0x1805);
 }
 
-TEST_F(Adapter, GenerationMovesOnChangesOnly)
+TEST_F(adapter, GenerationMovesOnChangesOnly)
 {
     uint32_t g = vga.generation;
     bios(0x0300);

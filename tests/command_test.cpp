@@ -49,7 +49,7 @@ std::string withroot(std::string s, const std::string &root)
 
 /* Drive C: a scratch directory, E: a directory whose host name needs
  * quoting; the working directory is C:'s root. */
-class Command : public ::testing::Test {
+class command : public ::testing::Test {
 protected:
     scratchdir c;
     std::string e;
@@ -113,7 +113,7 @@ const translation translations[] = {
     {"type [q:\\X.TXT]", commandshow, ""},
 };
 
-TEST_F(Command, TranslatesDosLinesIntoShellLines)
+TEST_F(command, TranslatesDosLinesIntoShellLines)
 {
     for (const translation &t : translations) {
         markedline m = unmark(t.line);
@@ -162,7 +162,7 @@ const translation quotedtranslations[] = {
     {"echo `printf 'a\\n' [c:\\X]`", commandshell, "echo `printf 'a\\n' '@/X'`"},
 };
 
-TEST_F(Command, ClosesTheTemplatesQuotesAroundEachName)
+TEST_F(command, ClosesTheTemplatesQuotesAroundEachName)
 {
     std::string word = "'" + c.path + "/it'\\''s $(e) dir/REC.SH'";
     std::string inbackquotes = "'" + c.path + "/it'\\\\''s \\$(e) dir/REC.SH'";
@@ -326,7 +326,7 @@ struct capturedoutput {
 /* Every template context with every hostile name, through dash and bash:
  * the command is given the exact host path as one argument, or nothing
  * runs and the user is told, and no name ever runs a command. */
-TEST_F(Command, EachContextGivesTheExactNameOrRunsNothing)
+TEST_F(command, EachContextGivesTheExactNameOrRunsNothing)
 {
     std::vector<std::pair<std::string, std::string>> files;   /* DOS name, host path */
     for (size_t k = 0; k < std::size(hostilenames); k++) {
@@ -393,7 +393,7 @@ TEST_F(Command, EachContextGivesTheExactNameOrRunsNothing)
 /* The batch maker's lines in temp.sh: each the shell command the launcher
  * would run, "type" as the shell's; a new file becomes a script, an old one
  * (the user's own) is only appended to, even after others wrote to it. */
-TEST_F(Command, BatchLinesGoToTempShAsTheCommandsThatWouldRun)
+TEST_F(command, BatchLinesGoToTempShAsTheCommandsThatWouldRun)
 {
     std::string rec = "'" + c.path + "/it'\\''s $(e) dir/REC.SH'";
     std::string first = "sh " + rec + " '" + c.host("GAMES/MY GAME.EXE") + "' x\n";
@@ -436,7 +436,7 @@ TEST_F(Command, BatchLinesGoToTempShAsTheCommandsThatWouldRun)
 }
 
 /* A temp.sh that cannot be had or takes no more: the user is told. */
-TEST_F(Command, ATempShThatCannotBeWrittenIsSaidSo)
+TEST_F(command, ATempShThatCannotBeWrittenIsSaidSo)
 {
     for (const char *target : {"", "/dev/full"}) {
         unlink(c.host("temp.sh").c_str());
@@ -457,7 +457,7 @@ TEST_F(Command, ATempShThatCannotBeWrittenIsSaidSo)
 }
 
 /* A drive word in quotes whose host directory is itself shell syntax. */
-TEST_F(Command, QuotedDriveWordsRunAsTheirHostPath)
+TEST_F(command, QuotedDriveWordsRunAsTheirHostPath)
 {
     for (const char *line : {"sh \"e:\\REC.SH\" a", "sh 'e:\\REC.SH' a",
                              "sh \"$(printf %s e:\\REC.SH)\" a", "sh \"`echo 'e:\\REC.SH'`\" a"}) {
@@ -467,14 +467,14 @@ TEST_F(Command, QuotedDriveWordsRunAsTheirHostPath)
     }
 }
 
-TEST_F(Command, QuotesADriveWhoseHostPathNeedsIt)
+TEST_F(command, QuotesADriveWhoseHostPathNeedsIt)
 {
     char out[commandshellsize];
     ASSERT_EQ(commandtranslate("sh e:\\REC.SH", 0, 0, out, sizeof out), commandshell);
     EXPECT_EQ(std::string(out), "sh '" + c.path + "/it'\\''s $(e) dir/REC.SH'");
 }
 
-TEST_F(Command, RunsNothingForLongLinesBadSpansOrNoRoom)
+TEST_F(command, RunsNothingForLongLinesBadSpansOrNoRoom)
 {
     struct {
         std::string line;
@@ -503,7 +503,7 @@ TEST_F(Command, RunsNothingForLongLinesBadSpansOrNoRoom)
 
 /* Host names that would be shell syntax unquoted reach the command as one
  * argument, their true host path, and run nothing of their own. */
-TEST_F(Command, HostNamesNeverChangeWhatTheShellRuns)
+TEST_F(command, HostNamesNeverChangeWhatTheShellRuns)
 {
     const char *names[] = {
         "a b.txt", "$(touch x1)", "a;touch x2", "`touch x3`", "it's",
@@ -519,7 +519,7 @@ TEST_F(Command, HostNamesNeverChangeWhatTheShellRuns)
 }
 
 /* List files name files that may not exist: the name is still one word. */
-TEST_F(Command, NamesThatDoNotResolveStayOneWord)
+TEST_F(command, NamesThatDoNotResolveStayOneWord)
 {
     const char *spans[] = {"c:\\$(touch y1)", "c:\\NOWHERE\\a;touch y2", "q:\\`touch y3` b"};
     for (const char *span : spans) {
@@ -532,20 +532,20 @@ TEST_F(Command, NamesThatDoNotResolveStayOneWord)
         EXPECT_NE(access(c.host(marker).c_str(), F_OK), 0) << marker;
 }
 
-TEST_F(Command, CopiesAFileThroughItsQuotedName)
+TEST_F(command, CopiesAFileThroughItsQuotedName)
 {
     c.write("my $(x) 'file'.txt", "the bytes\r\n");
     ASSERT_EQ(run("cp [c:\\my $(x) 'file'.txt] COPY"), 0);
     EXPECT_EQ(c.read("COPY"), "the bytes\r\n");
 }
 
-TEST_F(Command, ReturnsZeroWhateverTheCommandsExitCode)
+TEST_F(command, ReturnsZeroWhateverTheCommandsExitCode)
 {
     EXPECT_EQ(run("exit 7"), 0);
     EXPECT_EQ(run("no-such-command-anywhere 2>/dev/null"), 0);
 }
 
-TEST_F(Command, UsesComspecOnlyWhenItIsAnAbsoluteExecutable)
+TEST_F(command, UsesComspecOnlyWhenItIsAnAbsoluteExecutable)
 {
     c.write("SHELL.SH", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.argv\"\nexec /bin/sh \"$@\"\n");
     chmod(c.host("SHELL.SH").c_str(), 0755);
@@ -599,7 +599,7 @@ void runwithsignals()
 
 /* The command starts with every signal at its default and none blocked,
  * whatever the program ignores or blocks. */
-TEST_F(Command, CommandGetsDefaultSignals)
+TEST_F(command, CommandGetsDefaultSignals)
 {
     struct {
         const char *signal;
@@ -627,7 +627,7 @@ void interruptparent()
     _exit(after.sa_handler == SIG_DFL ? 0 : 2);
 }
 
-TEST_F(Command, ProgramIgnoresInterruptsWhileTheCommandRuns)
+TEST_F(command, ProgramIgnoresInterruptsWhileTheCommandRuns)
 {
     EXPECT_EQ(exitstatusof(interruptparent), 0);
 }
@@ -671,7 +671,7 @@ bool running(pid_t pid)
 
 /* A signal that ends the program reaches everything the command started,
  * which has ended before the program ends. */
-TEST_F(Command, EndingSignalsReachTheCommandsWholeGroup)
+TEST_F(command, EndingSignalsReachTheCommandsWholeGroup)
 {
     for (const char *sig : {"TERM", "HUP"}) {
         unlink(c.host("SLEEPER").c_str());
@@ -695,7 +695,7 @@ void typetofile()
     _exit(dosrun(m.line.c_str(), m.spanoff, m.spanlen) == 0 ? 0 : 1);
 }
 
-TEST_F(Command, TypeShowsTheFileInTheTerminalsCharacters)
+TEST_F(command, TypeShowsTheFileInTheTerminalsCharacters)
 {
     struct {
         std::string content, shown;
@@ -719,7 +719,7 @@ TEST_F(Command, TypeShowsTheFileInTheTerminalsCharacters)
 
 /* What the command processor says, on the user's screen and on the grid,
  * for a file that is not there. */
-TEST_F(Command, TypeOfAMissingFileSaysFileNotFound)
+TEST_F(command, TypeOfAMissingFileSaysFileNotFound)
 {
     for (const char *line : {"type [c:\\MISSING.TXT]", "type c:\\NOWHERE\\X.TXT",
                              "type [q:\\X.TXT]", "type c:\\GAMES"}) {
@@ -753,7 +753,7 @@ void messagethencommands()
     _exit(0);
 }
 
-TEST_F(Command, OutputStartsOnALineOfItsOwn)
+TEST_F(command, OutputStartsOnALineOfItsOwn)
 {
     c.write("SHOW.TXT", "shown\r\n");
     ASSERT_EQ(exitstatusof(messagethencommands), 0);
@@ -761,7 +761,7 @@ TEST_F(Command, OutputStartsOnALineOfItsOwn)
 }
 
 /* On the grid screen the raw bytes go into the adapter by teletype. */
-TEST_F(Command, TypeOnTheGridScreenGoesIntoTheAdapter)
+TEST_F(command, TypeOnTheGridScreenGoesIntoTheAdapter)
 {
     adapterpoweron();
     regpack p = {};
@@ -779,7 +779,7 @@ TEST_F(Command, TypeOnTheGridScreenGoesIntoTheAdapter)
 
 /* Host files end their lines with LF alone: on the grid each line still
  * starts at the first column, and CR LF or a lone CR act as before. */
-TEST_F(Command, TypeOnTheGridScreenStartsEachLineAtTheLeft)
+TEST_F(command, TypeOnTheGridScreenStartsEachLineAtTheLeft)
 {
     struct {
         std::string content;

@@ -146,7 +146,7 @@ void expectmissing()
 /* The child's output holds the message alone, also when output of the
  * test itself still waited in the buffer when the child was made (as it
  * does when the test's output goes to a file). */
-TEST(Config, TheMissingFileMessageStandsAlone)
+TEST(config, TheMissingFileMessageStandsAlone)
 {
     scratchdir dir;
     resetstate();
@@ -156,7 +156,7 @@ TEST(Config, TheMissingFileMessageStandsAlone)
     printf("\n");
 }
 
-TEST(Config, ReadsEachKindOfFile)
+TEST(config, ReadsEachKindOfFile)
 {
     for (const configcase &c : configcases()) {
         SCOPED_TRACE(c.what);

@@ -36,7 +36,7 @@ marked unmark(const std::string &s)
 
 /* Drive C: (the start drive, working directory its root) and D:, browsed
  * in d:\GAMES\ when a test begins. */
-class Run : public ::testing::Test {
+class run : public ::testing::Test {
 protected:
     scratchdir root;
 
@@ -120,9 +120,9 @@ void PrintTo(const runcase &c, std::ostream *os)
     *os << c.what;
 }
 
-class RunCommand : public Run, public ::testing::WithParamInterface<runcase> {};
+class runcommand : public run, public ::testing::WithParamInterface<runcase> {};
 
-TEST_P(RunCommand, BuildsAndHandsOnTheCommand)
+TEST_P(runcommand, BuildsAndHandsOnTheCommand)
 {
     const runcase &c = GetParam();
     configure(c.sections);
@@ -148,12 +148,12 @@ TEST_P(RunCommand, BuildsAndHandsOnTheCommand)
     EXPECT_EQ(dosgetdrive(), 3) << "the browsed drive is current again";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RunCommand, ::testing::ValuesIn(runcases),
+INSTANTIATE_TEST_SUITE_P(cases, runcommand, ::testing::ValuesIn(runcases),
                          [](const auto &info) { return std::to_string(info.index); });
 
 /* The name stands at column 35 of row 12 once an association is found,
  * whether or not its template can build a command; with none, nothing. */
-TEST_F(Run, ShowsTheNameOnlyWhenAnAssociationIsFound)
+TEST_F(run, ShowsTheNameOnlyWhenAnAssociationIsFound)
 {
     configure("echo hi\n*.EXE\n-\n");
     entry(0, "GAME.EXE");
@@ -169,7 +169,7 @@ TEST_F(Run, ShowsTheNameOnlyWhenAnAssociationIsFound)
 
 /* Every entry run starts on a cleared screen; a file shown by name hides
  * the cursor first. */
-TEST_F(Run, ClearsTheScreenAndHidesTheCursor)
+TEST_F(run, ClearsTheScreenAndHidesTheCursor)
 {
     configure("%\n*.EXE\n-\n");
     root.write("d/GAMES/OLD/PONG.EXE", "");
@@ -190,7 +190,7 @@ TEST_F(Run, ClearsTheScreenAndHidesTheCursor)
 
 /* The work line holds 159 characters and the NUL: a command one longer is
  * not run at all, rather than cut. */
-TEST_F(Run, ACommandThatDoesNotFitTheWorkLineIsNotRun)
+TEST_F(run, ACommandThatDoesNotFitTheWorkLineIsNotRun)
 {
     std::string path = "d:\\";
     while (path.size() < 80)
@@ -218,7 +218,7 @@ TEST_F(Run, ACommandThatDoesNotFitTheWorkLineIsNotRun)
 
 /* A template that filled its slot has no newline: its last character is
  * part of the command and stays. */
-TEST_F(Run, ATemplateWithoutNewlineKeepsItsLastCharacter)
+TEST_F(run, ATemplateWithoutNewlineKeepsItsLastCharacter)
 {
     configure("%\n*.EXE\n-\n");
     strcpy(state.templates[1], "% /q");
@@ -230,7 +230,7 @@ TEST_F(Run, ATemplateWithoutNewlineKeepsItsLastCharacter)
 
 /* Directories are entered and scanned, "..", up one level; neither builds
  * a command, and the scan runs on the browsed drive. */
-TEST_F(Run, DirectoryEntriesAreEnteredNotRun)
+TEST_F(run, DirectoryEntriesAreEnteredNotRun)
 {
     configure("%\n*.EXE\n-\n");
     root.write("d/GAMES/OLD/PONG.EXE", "");
@@ -249,7 +249,7 @@ TEST_F(Run, DirectoryEntriesAreEnteredNotRun)
 
 /* A "-O-" file opens as a list even when a section names its extension,
  * and a list entry that is a list opens from its own list directory. */
-TEST_F(Run, ListFilesAreOpenedNotLookedUp)
+TEST_F(run, ListFilesAreOpenedNotLookedUp)
 {
     configure("echo %\n*.-O-\n-\n");
     root.write("d/GAMES/FAVS.-O-", "C:\\SUB\\\r\nINNER.-O-\r\n");
@@ -271,7 +271,7 @@ TEST_F(Run, ListFilesAreOpenedNotLookedUp)
 
 /* listpath holds 59 characters: a longer full name is not opened (a cut
  * one would name another file), and nothing of the browser changes. */
-TEST_F(Run, AListNameTooLongForListpathIsNotOpened)
+TEST_F(run, AListNameTooLongForListpathIsNotOpened)
 {
     std::string dir47 = "AAAAAAAA/AAAAAAAA/AAAAAAAA/AAAAAAAA/BBBBBBB";
     std::string dir48 = "AAAAAAAA/AAAAAAAA/AAAAAAAA/AAAAAAAA/BBBBBBBB";

@@ -70,7 +70,7 @@ void enter(const char *name)
     enterdir(i);
 }
 
-class Scan : public ::testing::Test {
+class scan : public ::testing::Test {
 protected:
     scratchdir drive;
 
@@ -90,7 +90,7 @@ protected:
     }
 };
 
-TEST_F(Scan, DirectoriesFirstThenFilesByPatternInTableOrder)
+TEST_F(scan, DirectoriesFirstThenFilesByPatternInTableOrder)
 {
     for (const char *d : {"GAMES", "APPS", "DIR.EXE", ".SECRET"})
         drive.mkdir(d);
@@ -129,7 +129,7 @@ TEST_F(Scan, DirectoriesFirstThenFilesByPatternInTableOrder)
     }
 }
 
-TEST_F(Scan, SubdirectoryListsDotDotFirstAndNeverDot)
+TEST_F(scan, SubdirectoryListsDotDotFirstAndNeverDot)
 {
     drive.mkdir("GAMES/OLD");
     drive.write("GAMES/PONG.EXE", "x");
@@ -141,7 +141,7 @@ TEST_F(Scan, SubdirectoryListsDotDotFirstAndNeverDot)
     EXPECT_EQ(entries(), (entrylist{{"..", -1}, {"OLD", -1}, {"PONG.EXE", 0}}));
 }
 
-TEST_F(Scan, WalksDownAndBackUpToTheRoot)
+TEST_F(scan, WalksDownAndBackUpToTheRoot)
 {
     drive.mkdir("GAMES/OLD/DEEP");
     startc();
@@ -165,7 +165,7 @@ TEST_F(Scan, WalksDownAndBackUpToTheRoot)
     }
 }
 
-TEST_F(Scan, PutsCursorAndPointerOnTheFirstEntry)
+TEST_F(scan, PutsCursorAndPointerOnTheFirstEntry)
 {
     drive.write("A.EXE", "x");
     mousedriverattach(1);
@@ -186,7 +186,7 @@ TEST_F(Scan, PutsCursorAndPointerOnTheFirstEntry)
     EXPECT_EQ(mouse.y, 0);
 }
 
-TEST_F(Scan, ShowsTheWaitingMessageOnACleanScreen)
+TEST_F(scan, ShowsTheWaitingMessageOnACleanScreen)
 {
     startc();
     congoto(10, 20);
@@ -200,7 +200,7 @@ TEST_F(Scan, ShowsTheWaitingMessageOnACleanScreen)
 
 /* A refused letter scans nothing: a file made since the last scan stays
  * unlisted, and the marks and the cursor stay where they were. */
-TEST_F(Scan, RefusedDriveLeavesTableAndPathAsTheyWere)
+TEST_F(scan, RefusedDriveLeavesTableAndPathAsTheyWere)
 {
     drive.mkdir("GAMES");
     drive.write("GAMES/A.EXE", "x");
@@ -225,7 +225,7 @@ TEST_F(Scan, RefusedDriveLeavesTableAndPathAsTheyWere)
 
 /* Entering a directory scans the drive being browsed, whatever letter a
  * refused drive change left behind. */
-TEST_F(Scan, EnteringAfterARefusedDriveScansTheNewDirectory)
+TEST_F(scan, EnteringAfterARefusedDriveScansTheNewDirectory)
 {
     drive.mkdir("GAMES");
     drive.write("GAMES/PONG.EXE", "x");
@@ -241,7 +241,7 @@ TEST_F(Scan, EnteringAfterARefusedDriveScansTheNewDirectory)
     EXPECT_EQ(entries(), (entrylist{{"..", -1}, {"PONG.EXE", 0}}));
 }
 
-TEST_F(Scan, ADriveChangeStartsAtThatDrivesCurrentDirectory)
+TEST_F(scan, ADriveChangeStartsAtThatDrivesCurrentDirectory)
 {
     scratchdir other;
     other.mkdir("WORK");
@@ -277,7 +277,7 @@ TEST_F(Scan, ADriveChangeStartsAtThatDrivesCurrentDirectory)
     EXPECT_GE(indexof("GAMES"), 0);
 }
 
-TEST_F(Scan, SameDriveRescansPathUnchanged)
+TEST_F(scan, SameDriveRescansPathUnchanged)
 {
     drive.mkdir("GAMES");
     startc();
@@ -292,7 +292,7 @@ TEST_F(Scan, SameDriveRescansPathUnchanged)
     EXPECT_EQ(entries(), (entrylist{{"..", -1}, {"NEW.EXE", 0}}));
 }
 
-TEST_F(Scan, StopsAt220DirectoriesAnd300Entries)
+TEST_F(scan, StopsAt220DirectoriesAnd300Entries)
 {
     struct {
         int dirs, files;
@@ -328,7 +328,7 @@ TEST_F(Scan, StopsAt220DirectoriesAnd300Entries)
     }
 }
 
-TEST_F(Scan, NeverGrowsPathPastEightyCharacters)
+TEST_F(scan, NeverGrowsPathPastEightyCharacters)
 {
     /* c:\ and seven levels of nine make 66 characters; ABCDEFGH.IJ\ makes 78;
      * then A\ fills path to 80 exactly and AB\ would need 81. */
