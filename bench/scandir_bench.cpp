@@ -113,7 +113,7 @@ double median(std::vector<double> v)
 int main(int argc, char **argv)
 {
     if (argc < 2) {
-        fprintf(stderr, "usage: scandir_bench DIR [REPS]\n");
+        fprintf(stderr, "usage: scandir_bench DIR [REPS]  (REPS 0: one scan, nothing else)\n");
         return 2;
     }
     char *real = realpath(argv[1], nullptr);
@@ -133,6 +133,10 @@ int main(int argc, char **argv)
     state.curdrive = 3;
     state.driveletter = 'c';
     snprintf(state.path, pathsize, "c:\\");
+    if (reps == 0) {             /* one scan: the whole process timed from outside */
+        scandir();
+        return state.count > 0 ? 0 : 1;
+    }
 
     std::vector<double> scans, lss, stats, ratios;
     for (int i = 0; i < reps; i++) {

@@ -6,9 +6,18 @@
 #include <stddef.h>
 #include <stdint.h>
 
-/* Sets the machine up before the program's first step: the host maps its
- * drives and takes the terminal; the dos start-up code has done all. */
-void machinestart(void);
+/* What a program says of itself to the machine it starts on. */
+struct program_about {
+    const char *name;            /* "korvane" */
+    const char *summary;         /* what it does, in one sentence */
+    const char *configname;      /* its configuration file, "korvane.ini" */
+};
+
+/* Sets the machine up before the program's first step: the host answers
+ * its command line, maps its drives, finds the configuration file and takes
+ * the terminal; the dos start-up code has done all, and a DOS program takes
+ * no arguments, so it reads none of them. */
+void machinestart(int argc, char **argv, const program_about *about);
 
 /* A far address: segment in the high word, offset in the low word. */
 typedef uint32_t farptr;

@@ -60,6 +60,7 @@ protected:
         c.write("GAMES/GAME.EXE", "game");
         c.write("GAMES/MY GAME.EXE", "");
         c.write("TOOLS/VIEW.SH", "");
+        c.write("X", "");
         e = c.host("it's $(e) dir");
         c.write("it's $(e) dir/REC.SH", "printf '%s\\n' \"$#\" \"$@\" > \"$0.out\"\n");
         mapdrives("c=" + c.path + ";e=" + e, c.path);
@@ -93,7 +94,12 @@ const translation translations[] = {
      "SH '@/TOOLS/VIEW.SH' '@/GAMES/GAME.EXE'"},
     /* a drive nobody mapped is left to the shell, but a span is quoted */
     {"view q:\\X.TXT [c:\\GAMES\\GAME.EXE]", commandshell, "view q:\\X.TXT '@/GAMES/GAME.EXE'"},
-    {"view [q:\\NO\\X.TXT]", commandshell, "view 'q:\\NO\\X.TXT'"},
+    /* the file of the span must be there, on a drive that is mapped */
+    {"view [q:\\NO\\X.TXT]", commandgone, "view "},
+    {"view [c:\\GAMES\\GONE.EXE] -x", commandgone, "view  -x"},
+    /* a file the template names may be one the command makes */
+    {"x [c:\\GAMES\\GAME.EXE] > c:\\GAMES\\NEW.TXT", commandshell,
+     "x '@/GAMES/GAME.EXE' > '@/GAMES/NEW.TXT'"},
     /* only words that start with the drive; redirections end a word */
     {"x-c:\\GAMES\\GAME.EXE", commandshell, "x-c:\\GAMES\\GAME.EXE"},
     {"x [c:\\GAMES\\GAME.EXE]>c:\\GAMES\\GAME.EXE|more", commandshell,
@@ -519,14 +525,14 @@ TEST_F(command, HostNamesNeverChangeWhatTheShellRuns)
 }
 
 /* List files name files that may not exist: the name is still one word. */
-TEST_F(command, NamesThatDoNotResolveStayOneWord)
+/* A span that names no host file runs nothing at all: neither the DOS text
+ * as a relative name nor anything the text holds. */
+TEST_F(command, SpansThatDoNotResolveRunNothing)
 {
     const char *spans[] = {"c:\\$(touch y1)", "c:\\NOWHERE\\a;touch y2", "q:\\`touch y3` b"};
     for (const char *span : spans) {
-        ASSERT_EQ(run(std::string("sh e:\\REC.SH [") + span + "] end"), 0) << span;
-        std::string args = recorded();
-        EXPECT_EQ(args.substr(0, 2), "2\n") << args;
-        EXPECT_EQ(args.substr(args.size() - 5), "\nend\n") << args;
+        EXPECT_EQ(run(std::string("sh e:\\REC.SH [") + span + "] end"), -1) << span;
+        EXPECT_NE(access((e + "/REC.SH.out").c_str(), F_OK), 0) << span;
     }
     for (const char *marker : {"y1", "y2", "y3"})
         EXPECT_NE(access(c.host(marker).c_str(), F_OK), 0) << marker;

@@ -160,7 +160,7 @@ TEST(DosfsDrives, TooDeepForDosStartsOnD)
 TEST(DosfsDrives, UnmappedDriveRefusedAndRestartResets)
 {
     scratchdir s;
-    s.mkdir("c");
+    s.mkdir("c/sub");
     s.mkdir("d/sub");
     mapdrives("c=" + s.host("c") + ";d=" + s.host("d"), s.host("d/sub"));
     EXPECT_EQ(dosgetdrive(), 3);
@@ -200,13 +200,12 @@ TEST(DosfsPaths, Resolution)
         {"..\\README.TXT", "readme.txt"},
         {"\\README.TXT", "readme.txt"},
         {"c:\\", ""},
-        {"c:\\GAMES\\NEW.TXT", "Games/NEW.TXT"},        /* a new last name as written */
-        {"c:\\GAMES\\new file.txt", "Games/new file.txt"},
     };
     for (auto &t : cases)
         EXPECT_EQ(hostpath(t.dos), s.host(t.host)) << t.dos;
+    /* a command gets only files that are there: no new names */
     for (const char *bad : {"c:\\NOPE\\DOOM.EXE", "c:\\..", "c:\\GAMES\\..\\..\\x", "q:\\x",
-                            "c:\\README.TXT\\x"})
+                            "c:\\README.TXT\\x", "c:\\GAMES\\NEW.TXT", "c:\\GAMES\\new file.txt"})
         EXPECT_EQ(hostpath(bad), "-") << bad;
     char small[8];
     EXPECT_EQ(dosfshostpath("c:\\GAMES\\DOOM.EXE", small, sizeof small), -1);
@@ -232,6 +231,14 @@ TEST(DosfsNames, ShownAsItselfOrAliased)
         {"name.", "~"},
         {"RE3F2A~1.TXT", "~.TXT"},         /* looks like an alias: never shown as itself */
         {"tab\there", "~"},
+        {"my favourites.-o-", "~.-O-"},    /* every character DOS allows stays */
+        {"a long.$x!", "~.$X!"},
+        {"a long.(1)", "~.(1)"},
+        {"a long.{z}", "~.{Z}"},
+        {"a long.@^%", "~.@^%"},
+        {"a long.#&~", "~.#&~"},
+        {"a long.`_'", "~.`_'"},
+        {"a long.a b+c", "~.ABC"},         /* blanks and "+" do not */
     };
     for (auto &t : cases)
         s.write("d/" + t.host, "");
@@ -274,7 +281,7 @@ TEST(DosfsNames, CaseTwinsBothTakeAliases)
     /* exact host names still reach their files; a third spelling is ambiguous */
     EXPECT_EQ(hostpath("readme.txt"), s.host("readme.txt"));
     EXPECT_EQ(hostpath("README.TXT"), s.host("README.TXT"));
-    EXPECT_EQ(hostpath("Readme.txt"), s.host("Readme.txt"));
+    EXPECT_EQ(hostpath("Readme.txt"), "-");
     EXPECT_EQ(dosopen("Readme.txt", openread), -1);
 
     /* aliased twins move to where their aliases sort: "A" stood before "A.TXT" */
@@ -318,29 +325,93 @@ TEST(DosfsNames, FileNamedLikeAnAliasNeverTakesItsPlace)
     EXPECT_EQ(hostpath("c:\\" + other), s.host(alias));
 }
 
-TEST(DosfsNames, AmbiguousAliasMatchesNone)
+/* Host names whose aliases, made from each name alone, come out the same. */
+std::vector<std::string> sharingonealias(const std::string &stem, size_t count)
 {
-    /* two names with one alias: hunt the hash for a pair with a shared prefix */
-    std::map<std::string, std::string> seen;
-    std::string first, second, alias;
-    for (int i = 0; second.empty(); i++) {
-        std::string host = "clash " + std::to_string(i) + ".txt";
+    std::map<std::string, std::vector<std::string>> seen;
+    for (int i = 0;; i++) {
+        std::string host = stem + std::to_string(i) + ".txt";
         char shown[dosfsshownsize];
         dosfsalias(host.c_str(), shown);
-        auto [at, fresh] = seen.emplace(shown, host);
-        if (!fresh)
-            first = at->second, second = host, alias = shown;
+        std::vector<std::string> &same = seen[shown];
+        same.push_back(host);
+        if (same.size() == count)
+            return same;
     }
+}
+
+TEST(DosfsNames, AliasesAreUniqueAndKeptForOneSetOfNames)
+{
+    std::vector<std::string> clash = sharingonealias("ab long name ", 2);
+    char base[dosfsshownsize];
+    dosfsalias(clash[0].c_str(), base);
     scratchdir s;
-    s.write(first, "1");
-    s.write(second, "2");
+    /* the same names made in both orders: readdir order must not matter */
+    for (size_t i = 0; i < clash.size(); i++) {
+        s.write("one/" + clash[i], std::to_string(i));
+        s.write("two/" + clash[clash.size() - 1 - i], std::to_string(clash.size() - 1 - i));
+    }
+    s.write(std::string("one/") + base, "impostor");
+    s.write(std::string("two/") + base, "impostor");
     mapdrives("c=" + s.path, s.path);
-    EXPECT_EQ(names("*.TXT", 0x01), (std::vector<std::string>{alias, alias}));
-    EXPECT_EQ(hostpath("c:\\" + alias), s.host(alias));   /* kept as written: neither file */
-    EXPECT_EQ(dosopen(("c:\\" + alias).c_str(), openread), -1);
-    EXPECT_EQ(dosdelete(("c:\\" + alias).c_str()), -1);
-    EXPECT_EQ(s.read(first), "1");
-    EXPECT_EQ(s.read(second), "2");
+    std::vector<std::string> shown;
+    for (size_t i = 0; i < clash.size(); i++) {
+        SCOPED_TRACE(clash[i]);
+        std::string one = shownof("c:\\ONE\\", s.host("one/" + clash[i]));
+        EXPECT_EQ(shownof("c:\\TWO\\", s.host("two/" + clash[i])), one);
+        EXPECT_NE(one.find('~'), std::string::npos);
+        EXPECT_TRUE(is83(one)) << one;
+        EXPECT_EQ(hostpath("c:\\ONE\\" + one), s.host("one/" + clash[i]));
+        int h = dosopen(("c:\\TWO\\" + one).c_str(), openread);
+        char buf[8] = {};
+        EXPECT_EQ(dosread(h, buf, sizeof buf - 1), 1);
+        EXPECT_EQ(std::string(buf), std::to_string(i));
+        dosclose(h);
+        shown.push_back(one);
+    }
+    std::vector<std::string> all = names("c:\\ONE\\*.TXT", 0x01);
+    EXPECT_EQ(all.size(), clash.size() + 1);
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end())
+        << ::testing::PrintToString(all);
+}
+
+TEST(DosfsNames, ANameMeansWhatTheListingShowedOrNothing)
+{
+    scratchdir s;
+    for (const char *rel : {"plain.txt", "Long Name.txt", "gone/g.txt", "stay/s.txt"})
+        s.write(rel, rel[0] == 'p' ? "shown" : "");
+    mapdrives("c=" + s.path, s.path);
+    std::string alias = shownof("c:\\", s.host("Long Name.txt"));
+    EXPECT_EQ(names("c:\\GONE\\*.*", 0x01), (std::vector<std::string>{"G.TXT"}));
+    EXPECT_EQ(names("c:\\STAY\\*.*", 0x01), (std::vector<std::string>{"S.TXT"}));
+    ASSERT_EQ(names("c:\\*.TXT", 0x01), (std::vector<std::string>{alias, "PLAIN.TXT"}));
+
+    /* names made after the listing was shown take none of its names */
+    s.write("PLAIN.TXT", "impostor");
+    unlink(s.host("Long Name.txt").c_str());
+    s.write(alias, "impostor");
+    unlink(s.host("stay/s.txt").c_str());
+    s.write("stay/S.TXT", "impostor");
+    ASSERT_EQ(system(("rm -r '" + s.host("gone") + "'").c_str()), 0);
+    EXPECT_EQ(hostpath("c:\\PLAIN.TXT"), s.host("plain.txt"));
+    int h = dosopen("c:\\plain.txt", openread);
+    char buf[8] = {};
+    EXPECT_EQ(dosread(h, buf, sizeof buf - 1), 5);
+    EXPECT_STREQ(buf, "shown");
+    dosclose(h);
+    for (std::string gone : {"c:\\" + alias, std::string("c:\\GONE\\G.TXT"),
+                             std::string("c:\\GONE"), std::string("c:\\STAY\\S.TXT")}) {
+        EXPECT_EQ(hostpath(gone), "-") << gone;
+        EXPECT_EQ(dosopen(gone.c_str(), openread), -1) << gone;
+        EXPECT_EQ(dosdelete(gone.c_str()), -1) << gone;
+    }
+    EXPECT_EQ(s.read(alias), "impostor");
+    EXPECT_EQ(s.read("stay/S.TXT"), "impostor");
+
+    /* a new search shows what is there now */
+    EXPECT_EQ(names("c:\\STAY\\*.*", 0x01), (std::vector<std::string>{"S.TXT"}));
+    EXPECT_EQ(hostpath("c:\\STAY\\S.TXT"), s.host("stay/S.TXT"));
 }
 
 TEST(DosfsFind, AttributeMasks)
@@ -405,6 +476,118 @@ TEST(DosfsFind, AttributeMasks)
     EXPECT_EQ(hidden, 2);
     EXPECT_EQ(everything.size(), dirs.size() + 5);
     close(sock);
+}
+
+/* The DOS date and time a host time shows as: local time, held to what a
+ * DOS stamp can say (1980-01-01 00:00:00 to 2107-12-31 23:59:58). */
+std::pair<int, int> dosstampof(time_t t)
+{
+    struct tm tm;
+    if (!localtime_r(&t, &tm) || tm.tm_year < 80)
+        return {1 << 5 | 1, 0};
+    if (tm.tm_year > 207)
+        return {127 << 9 | 12 << 5 | 31, 23 << 11 | 59 << 5 | 29};
+    return {(tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday,
+            tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2};
+}
+
+/* Sets a host file's time (links followed) to a local date and time. */
+void settime(const std::string &path, int year, int mon, int day, int hour, int min, int sec)
+{
+    struct tm when = {};
+    when.tm_year = year - 1900, when.tm_mon = mon - 1, when.tm_mday = day;
+    when.tm_hour = hour, when.tm_min = min, when.tm_sec = sec, when.tm_isdst = -1;
+    timespec times[2] = {{mktime(&when), 0}, {mktime(&when), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+/* Checks every record a search of dir (a DOS path ending in a backslash)
+ * returns against what stat says of its host file; the number of records. */
+size_t checkrecords(const std::string &dir)
+{
+    std::string pattern = dir + "*.*";
+    size_t checked = 0;
+    findrec r;
+    for (int got = dosfindfirst(pattern.c_str(), &r, 0x17); got == 0; got = dosfindnext(&r)) {
+        SCOPED_TRACE(r.name);
+        std::string host = hostpath(dir + r.name);
+        EXPECT_NE(host, "-");
+        struct stat st;
+        int attr = 0x04;                          /* out of reach: a system file */
+        uint32_t size = 0;
+        std::pair<int, int> stamp = {1 << 5 | 1, 0};
+        if (stat(host.c_str(), &st) == 0) {
+            attr = S_ISDIR(st.st_mode) ? 0x10 : S_ISREG(st.st_mode) ? 0 : 0x04;
+            attr |= access(host.c_str(), W_OK) == 0 && (st.st_mode & 0222) ? 0 : 0x01;
+            size = (uint32_t)std::min<off_t>(st.st_size, 0xFFFFFFFF);
+            stamp = dosstampof(st.st_mtim.tv_sec);
+        }
+        if (host.substr(host.rfind('/') + 1)[0] == '.' && r.name[0] != '.')
+            attr |= 0x02;
+        EXPECT_EQ(r.attr, attr);
+        EXPECT_EQ(r.size, size);
+        EXPECT_EQ(r.date, stamp.first);
+        EXPECT_EQ(r.time, stamp.second);
+        checked++;
+    }
+    return checked;
+}
+
+TEST(DosfsFind, EveryRecordIsWhatStatSays)
+{
+    scratchdir s;
+    s.write("odd/a rather long name.text", "long");
+    s.write("odd/twin.txt", "lower");
+    s.write("odd/TWIN.TXT", "upper!");
+    s.write("odd/.hidden", "h");
+    s.write("odd/ro.txt", "read only");
+    chmod(s.host("odd/ro.txt").c_str(), 0444);
+    s.write("odd/old.txt", "1975");
+    settime(s.host("odd/old.txt"), 1975, 6, 1, 12, 0, 0);
+    s.write("odd/far.txt", "2110");
+    settime(s.host("odd/far.txt"), 2110, 3, 4, 5, 6, 7);
+    s.write("odd/odd sec.txt", "");
+    settime(s.host("odd/odd sec.txt"), 2001, 2, 3, 4, 5, 59);
+    s.write("odd/same min.txt", "");              /* the minute of the one before */
+    settime(s.host("odd/same min.txt"), 2001, 2, 3, 4, 5, 1);
+    s.mkdir("odd/dir");
+    settime(s.host("odd/dir"), 1999, 12, 31, 23, 59, 58);
+    ASSERT_EQ(mkfifo(s.host("odd/pipe").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("nowhere", s.host("odd/dangling").c_str()), 0);
+    ASSERT_EQ(symlink("dir", s.host("odd/dirlink").c_str()), 0);
+    int fd = open(s.host("odd/huge.bin").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, 5LL << 30), 0);      /* 5 GB, sparse */
+    close(fd);
+    mapdrives("c=" + s.path, s.path);
+
+    EXPECT_EQ(checkrecords("c:\\ODD\\"), 16u);          /* "." and ".." and every file */
+}
+
+/* A folder large enough to be read in many batches by several threads:
+ * every record still true, every name once, in order. */
+TEST(DosfsFind, LargeFolderRecordsAreWhatStatSays)
+{
+    scratchdir s;
+    const char *forms[] = {"f%04d.txt", "a long name %d.text", "D%d", "Twin%d.c", "TWIN%d.C"};
+    for (int i = 0; i < 3000; i++) {
+        char name[32];
+        snprintf(name, sizeof name, forms[i % 5], i / 5);    /* the last two: case twins */
+        std::string rel = std::string("big/") + name;
+        if (i % 5 == 2) {
+            s.mkdir(rel);
+            continue;
+        }
+        s.write(rel, std::string((size_t)(i % 7), 'x'));
+        if (i % 11 == 0)
+            chmod(s.host(rel).c_str(), 0444);
+        settime(s.host(rel), 1990 + i % 40, 1 + i % 12, 1 + i % 28, i % 24, i % 60, i % 60);
+    }
+    mapdrives("c=" + s.path, s.path);
+    EXPECT_EQ(checkrecords("c:\\BIG\\"), 3002u);
+    std::vector<std::string> all = names("c:\\BIG\\*.*", 0x11);
+    EXPECT_TRUE(std::is_sorted(all.begin() + 2, all.end()));
+    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
 }
 
 TEST(DosfsFind, DotsOnlyInSubdirectoriesAndByteOrder)

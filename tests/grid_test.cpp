@@ -97,7 +97,7 @@ TEST_F(grid, DrawsEveryEntryInItsPlaceAndStateColours)
 
     for (int i = 0; i < 300; i++) {
         SCOPED_TRACE(state.name[i]);
-        EXPECT_EQ(entryattr(i), i == 123 ? markedattr : stateattr(state.mark[i]));
+        EXPECT_EQ(entryattr(i), i == 123 ? (int)markedattr : stateattr(state.mark[i]));
         int after = entrycolumn(i) + (int)std::string(state.name[i]).size();
         if (after % 13 != 1 && after <= vgacolumns)
             EXPECT_EQ(cell(after, entryrow(i)), restattr << 8 | ' ');

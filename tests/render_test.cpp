@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -830,7 +831,11 @@ TEST(flash, amarkedfileflashesinrestingcoloursunderthecursor)
     state.prevcolumn = state.column;
     state.prevrow = state.row;
     state.row = 1;
+    /* The resting colours must stay long enough to be seen: the move
+     * takes at least the flash's 200 ms. */
+    auto before = std::chrono::steady_clock::now();
     movecursor();
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(200));
     termdraw();
     t.output();
     EXPECT_EQ(t.screen.watched, (std::vector<std::pair<int, int>>{{2, 4}, {1, 6}}));

@@ -2,6 +2,10 @@
  * order, dot rules, duplicates, drive changes, limits, a path at its end. */
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -139,6 +143,53 @@ TEST_F(scan, SubdirectoryListsDotDotFirstAndNeverDot)
 
     EXPECT_STREQ(state.path, "c:\\GAMES\\");
     EXPECT_EQ(entries(), (entrylist{{"..", -1}, {"OLD", -1}, {"PONG.EXE", 0}}));
+}
+
+/* The table and path as one line: "path|name name ...". */
+std::string tableline()
+{
+    std::string line = std::string(state.path) + "|";
+    for (int i = 0; i < state.count; i++)
+        line += std::string(i ? " " : "") + state.name[i];
+    return line;
+}
+
+/* An unreadable directory still has its way back up. Mode bits cannot keep
+ * root out, so the walk runs in a child that gives up root first. */
+TEST_F(scan, UnreadableDirectoryStillListsDotDot)
+{
+    drive.write("LOCKED/SECRET.TXT", "x");
+    drive.mkdir("LOCKED/INNER");
+    ASSERT_EQ(chmod(drive.path.c_str(), 0755), 0);
+    for (mode_t mode : {0311, 0000}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(chmod(drive.host("LOCKED").c_str(), mode), 0);
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                _exit(1);
+            startc();
+            scandir();
+            enter("LOCKED");
+            std::string seen = tableline() + "\n";
+            enter("..");
+            seen += tableline() + "\n";
+            _exit(write(out[1], seen.data(), seen.size()) == (ssize_t)seen.size() ? 0 : 1);
+        }
+        close(out[1]);
+        std::string seen;
+        char buf[256];
+        for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
+            seen.append(buf, (size_t)n);
+        close(out[0]);
+        int status;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(seen, "c:\\LOCKED\\|..\nc:\\|LOCKED\n");
+    }
+    chmod(drive.host("LOCKED").c_str(), 0755);
 }
 
 TEST_F(scan, WalksDownAndBackUpToTheRoot)

@@ -101,11 +101,13 @@ TEST(whereis, thecursorsentryandthedirectoryinhostnames)
         EXPECT_EQ(whereisnow(), c.want);
     }
 
-    /* a file renamed on the host under the same shown name is named anew */
+    /* a shown name means the file the listing showed: once that file is
+     * renamed on the host, the title names no host file for it, as Enter
+     * would run none */
     setcursor(entrynamed("PLAIN.TXT"));
     EXPECT_EQ(whereisnow(), "plain.txt (" + root + ") - " + prog);
     ASSERT_EQ(rename(t.d.host("plain.txt").c_str(), t.d.host("Plain.txt").c_str()), 0);
-    EXPECT_EQ(whereisnow(), "Plain.txt (" + root + ") - " + prog);
+    EXPECT_EQ(whereisnow(), std::string(state.path) + "PLAIN.TXT (" + root + ") - " + prog);
 
     /* one level down, the directory is the host's, and ".." stays ".." */
     enterdir(entrynamed(shownof(t, "Sub dir").c_str()));

@@ -18,6 +18,7 @@
 #include "machine/host/term.h"
 
 const char commandrefusal[] = "Not run: the file's name cannot be quoted safely here";
+const char commandgonemessage[] = "Not run: the file is no longer there";
 const char commandnotfound[] = "File not found";
 
 namespace {
@@ -28,11 +29,12 @@ enum {
 };
 
 /* The shell line under construction; failed once anything did not fit,
- * refused once a name could not be quoted safely where it stands. */
+ * refused once a name could not be quoted safely where it stands, gone
+ * once the file of the span was not there. */
 struct commandout {
     char *s;
     size_t size, len;
-    int failed, refused;
+    int failed, refused, gone;
 };
 
 /* Adds a byte while there is room, keeping the line NUL-terminated. */
@@ -121,12 +123,26 @@ int commandmapped(const char *word)
     return dosfshostpath(root, host, sizeof host) == 0;
 }
 
-/* A DOS name as one quoted shell word: its host path, or the DOS text
- * itself when it does not resolve, so that it still cannot split. */
+/* The file of the span as one quoted shell word: the host file the grid
+ * showed, or nothing at all when it is gone, so that no other file and no
+ * relative DOS text is ever run in its place. */
+void commandputfile(commandout *o, shell_scan *q, const char *dos)
+{
+    char host[PATH_MAX];
+    if (dosfshostpath(dos, host, sizeof host) != 0) {
+        o->gone = 1;
+        return;
+    }
+    commandputquoted(o, q, host);
+}
+
+/* A DOS name of the template as one quoted shell word: its host path (a
+ * file it makes need not be there yet), or the DOS text itself when it
+ * does not resolve, so that it still cannot split. */
 void commandputname(commandout *o, shell_scan *q, const char *dos)
 {
     char host[PATH_MAX];
-    commandputquoted(o, q, dosfshostpath(dos, host, sizeof host) == 0 ? host : dos);
+    commandputquoted(o, q, dosfshostnewpath(dos, host, sizeof host) == 0 ? host : dos);
 }
 
 /* The end of a DOS name that starts at i in the template: a break, the
@@ -206,7 +222,7 @@ int commandtranslateas(const char *line, int spanoff, int spanlen, char *out, si
     int spanend = spanoff + spanlen;
     if (spanlen == 0)
         spanoff = spanend = -1;
-    commandout o = {out, outsize, 0, 0, 0};
+    commandout o = {out, outsize, 0, 0, 0, 0};
     out[0] = 0;
     char dos[commandlinemax + 1];
 
@@ -233,7 +249,7 @@ int commandtranslateas(const char *line, int spanoff, int spanlen, char *out, si
     while (i < n) {
         if (i == spanoff) {
             commandcopy(line, spanoff, spanend, dos);
-            commandputname(&o, &q, dos);
+            commandputfile(&o, &q, dos);
             i = spanend;
             namestart = 1;
             continue;
@@ -255,7 +271,8 @@ int commandtranslateas(const char *line, int spanoff, int spanlen, char *out, si
             commandput(&o, line[i + k]);
         i += used;
     }
-    return o.refused ? commandrefused : o.failed ? commandnothing : commandshell;
+    return o.refused ? commandrefused : o.gone ? commandgone
+                                      : o.failed ? commandnothing : commandshell;
 }
 
 } // namespace
@@ -399,7 +416,9 @@ int dosrun(const char *line, int spanoff, int spanlen)
     int kind = commandtranslate(line, spanoff, spanlen, shellline, sizeof shellline);
     if (kind == commandrefused)
         commandtell(commandrefusal);
-    if (kind == commandrefused || kind == commandnothing)
+    if (kind == commandgone)
+        commandtell(commandgonemessage);
+    if (kind < commandshell)
         return -1;
     fflush(stdout);
     if (kind == commandshow) {

@@ -11,11 +11,13 @@ enum {
 };
 
 /* What commandtranslate made of a line. */
-enum { commandrefused = -2, commandnothing = -1, commandshell = 0, commandshow = 1 };
+enum { commandgone = -3, commandrefused = -2, commandnothing = -1, commandshell = 0,
+       commandshow = 1 };
 
-/* What the user's screen says when a line is refused, and when "type"
- * names no file. */
+/* What the user's screen says when a line is refused, when the file the
+ * grid showed is no longer there, and when "type" names no file. */
 extern const char commandrefusal[];
+extern const char commandgonemessage[];
 extern const char commandnotfound[];
 
 /* Translates a DOS line whose part [spanoff, spanoff + spanlen) holds the
@@ -24,7 +26,8 @@ extern const char commandnotfound[];
  * holds its host path (empty when it does not resolve). commandnothing: the
  * line is too long, the span lies outside it, or out is too small.
  * commandrefused: a file name stands where the shell's reading of it cannot
- * be known for sure to be one word of exactly its bytes. */
+ * be known for sure to be one word of exactly its bytes. commandgone: the
+ * span names no host file that is there (the one the grid showed is gone). */
 int commandtranslate(const char *line, int spanoff, int spanlen, char *out, size_t outsize);
 
 /* The same line as a shell command for a script: as commandtranslate,

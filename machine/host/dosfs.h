@@ -62,26 +62,47 @@ extern unsigned dosfsreads;
 /* Names (dosfsname.cpp). */
 int dosfseligible(const char *host);
 void dosfsalias(const char *host, char *shown);
+void dosfsaliasround(const char *host, uint32_t round, char *shown);
 char dosfsupperchar(char c);
 void dosfsupper(const char *from, size_t n, char *to);
 void dosfstemplate(const char *pattern, size_t n, char *fcb);
 void dosfsfcb(const char *shown, char *fcb);
 int dosfsmatch(const char *tmpl, const char *fcb);
 uint32_t dosfsextkey(const char *fcb);
+uint32_t dosfsshownext(const char *shown);
 int dosfsbefore(const char *a, const char *b);
+/* A shown name packed so that comparing (hi, lo) orders as dosfsbefore,
+ * with 32 bits of lo left for the caller's own tie-break. */
+struct dosfs_sortkey {
+    uint64_t hi, lo;
+};
+dosfs_sortkey dosfskey(const char *shown, uint32_t low);
+/* The order of packed keys, ties by their low bits: a type of its own, so
+ * that sorts and merges compare inline and not through a pointer. */
+struct dosfs_keyless {
+    bool operator()(const dosfs_sortkey &a, const dosfs_sortkey &b) const
+    {
+        return a.hi != b.hi ? a.hi < b.hi : a.lo < b.lo;
+    }
+};
+void dosfsshow(dosfs_entry &e, const char *host);
 
 /* Listings (dosfslist.cpp). */
-dosfs_listing *dosfslist(const std::string &dir);
+dosfs_listing *dosfslist(const std::string &dir, int attributes);
+dosfs_listing *dosfskept(const std::string &dir);
 dosfs_listing *dosfscached(const std::string &dir, uint32_t generation);
-void dosfsattributes(dosfs_listing *l);
 void dosfsforget(void);
 inline const char *dosfshostname(const dosfs_listing *l, const dosfs_entry &e)
 {
     return l->pool.data() + e.host;
 }
 
-/* Paths (dosfspath.cpp). */
+/* Paths (dosfspath.cpp). A name resolves to the host file the kept listing
+ * of its directory showed it for, and fails when that file is gone; names
+ * it did not show are looked up in the directory as it is now: shown name,
+ * host name, host name ignoring case (one match only). */
 int dosfsresolve(const char *dospath, size_t n, int lastmaymiss, dosfs_place *p);
+int dosfsfile(const char *name, int maybenew, std::string *host);
 std::string dosfsjoin(const dosfs_place &p);
 int dosfsshownof(const std::string &dir, const std::string &host, char *shown);
 std::string dosfsunder(const std::string &root, const std::vector<std::string> &parts);

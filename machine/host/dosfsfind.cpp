@@ -84,30 +84,82 @@ const dosfs_entry &dosfsat(const dosfs_listing *l, const char *tmpl, size_t pos)
     return l->entries[dosfsindexed(tmpl) ? (uint32_t)l->byext[pos] : pos];
 }
 
+/* Whether every name of a search's walk matches its pattern: "*.*", or an
+ * extension whose group alone is walked. */
+int dosfsmatchesall(const char *tmpl)
+{
+    return dosfsindexed(tmpl) || strspn(tmpl, "?") == dosfsfcbsize;
+}
+
 /* DOS's rules: hidden, system and directory entries only when the mask asks
  * for them; "." and ".." never in a drive's root. */
-int dosfswanted(const dosfs_entry &e, const dosfs_state &s, int root)
+int dosfswanted(const dosfs_entry &e, const dosfs_state &s, int root, int matchesall)
 {
     if ((root && e.shown[0] == '.') || (e.attr & dosfsmaskable & ~s.mask))
         return 0;
+    if (matchesall)
+        return 1;
     char fcb[dosfsfcbsize];
     dosfsfcb(e.shown, fcb);
     return dosfsmatch(s.tmpl, fcb);
 }
 
-/* The DOS date and time of a host time, in local time, from 1980 on. */
+/* Local times of whole minutes converted before: the files of a folder
+ * share their minutes often, and a conversion costs more than the rest of
+ * a search step. */
+struct dosfs_minute {
+    int64_t minute;                      /* seconds since 1970 / 60; -1 empty */
+    int ok;                              /* localtime had an answer */
+    struct tm tm;
+};
+enum { dosfsminutes = 64 };
+dosfs_minute dosfsminute[dosfsminutes];
+int dosfsminutesready;
+
+/* localtime_r through the cache: a second within a converted minute adds
+ * to that minute's seconds, unless it crosses into the next local minute
+ * (a zone offset with seconds, a leap second), which is converted anew. */
+int dosfslocal(int64_t t, struct tm *tm)
+{
+    if (!dosfsminutesready) {
+        for (dosfs_minute &m : dosfsminute)
+            m.minute = -1;
+        dosfsminutesready = 1;
+    }
+    int64_t minute = t >= 0 ? t / 60 : -1;
+    dosfs_minute &m = dosfsminute[(uint64_t)minute % dosfsminutes];
+    if (minute >= 0 && m.minute != minute) {
+        time_t start = (time_t)(minute * 60);
+        m.ok = localtime_r(&start, &m.tm) != nullptr;
+        m.minute = minute;
+    }
+    int sec = (int)(t - minute * 60);
+    if (minute < 0 || !m.ok || m.tm.tm_sec + sec > 59) {
+        time_t exact = (time_t)t;
+        return localtime_r(&exact, tm) != nullptr;
+    }
+    *tm = m.tm;
+    tm->tm_sec += sec;
+    return 1;
+}
+
+/* The DOS date and time of a host time, in local time, held to what a DOS
+ * stamp can say: 1980-01-01 00:00:00 to 2107-12-31 23:59:58. */
 void dosfsstamp(int64_t mtime, findrec *r)
 {
-    time_t t = (time_t)mtime;
     struct tm tm;
-    if (!localtime_r(&t, &tm) || tm.tm_year < 80) {
+    if (!dosfslocal(mtime, &tm) || tm.tm_year < 80) {
         r->time = 0;
         r->date = 1 << 5 | 1;
         return;
     }
-    int year = std::min(tm.tm_year - 80, 127);
+    if (tm.tm_year > 80 + 127) {
+        r->time = 23 << 11 | 59 << 5 | 29;
+        r->date = 127 << 9 | 12 << 5 | 31;
+        return;
+    }
     r->time = (uint16_t)(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
-    r->date = (uint16_t)(year << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
+    r->date = (uint16_t)((tm.tm_year - 80) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
 }
 
 /* Fills the record with the next wanted entry from s.pos on; 0, or -1 at
@@ -116,9 +168,10 @@ int dosfsadvance(findrec *r, const dosfs_listing *l, dosfs_state *s, int root)
 {
     size_t lo, hi;
     dosfsrange(l, s->tmpl, &lo, &hi);
+    int all = dosfsmatchesall(s->tmpl);
     for (size_t p = std::max<size_t>(s->pos, lo); p < hi; p++) {
         const dosfs_entry &e = dosfsat(l, s->tmpl, p);
-        if (!dosfswanted(e, *s, root))
+        if (!dosfswanted(e, *s, root, all))
             continue;
         r->attr = e.attr;
         r->size = e.size;
@@ -181,10 +234,9 @@ int dosfindfirst(const char *pattern, findrec *r, int attrmask)
     if (cut == n || dosfsresolve(pattern, cut, 0, &p) != 0)
         return -1;
     std::string dir = dosfsjoin(p);
-    dosfs_listing *l = dosfslist(dir);
+    dosfs_listing *l = dosfslist(dir, 1);
     if (!l)
         return -1;
-    dosfsattributes(l);
     s.search = dosfssearchof(dir, p.parts.empty());
     s.mask = (uint8_t)attrmask;
     s.generation = l->generation;
@@ -204,10 +256,9 @@ int dosfindnext(findrec *r)
     const dosfs_search &where = dosfssearch[s.search];
     const dosfs_listing *l = dosfscached(where.dir, s.generation);
     if (!l) {
-        dosfs_listing *fresh = dosfslist(where.dir);
+        dosfs_listing *fresh = dosfslist(where.dir, 1);
         if (!fresh)
             return -1;
-        dosfsattributes(fresh);
         s.generation = fresh->generation;
         s.pos = dosfsresume(fresh, s, r->name);
         l = fresh;

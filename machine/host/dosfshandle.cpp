@@ -21,16 +21,6 @@ enum {
 int dosfsfd[dosfshandles] = {0, 1, 2, -1, -1, -1, -1, -1, -1, -1,
                              -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
-/* The host path of a DOS file name whose last part may be new. */
-int dosfsfile(const char *name, std::string *host)
-{
-    dosfs_place p;
-    if (dosfsresolve(name, strlen(name), 1, &p) != 0)
-        return -1;
-    *host = dosfsjoin(p);
-    return 0;
-}
-
 /* A free handle for fd, or -1 (and fd closed) when the table is full. */
 int dosfsgive(int fd)
 {
@@ -75,12 +65,13 @@ std::string dosfslinktarget(std::string path)
 /* Opens an existing file; no mode truncates. An appending descriptor puts
  * each write at the end in one step, so two programs appending to one file
  * never write over each other's lines. Descriptors never pass to the
- * commands the program runs. */
+ * commands the program runs. A missing configuration file is read from the
+ * user's folder. */
 int dosopen(const char *name, int mode)
 {
     static const int flags[] = {O_RDONLY, O_WRONLY, O_RDWR, O_RDWR | O_APPEND};
     std::string host;
-    if (mode < openread || mode > openappend || dosfsfile(name, &host) != 0)
+    if (mode < openread || mode > openappend || dosfsfile(name, 0, &host) != 0)
         return -1;
     return dosfsgive(open(host.c_str(), flags[mode] | O_CLOEXEC));
 }
@@ -90,7 +81,7 @@ int dosopen(const char *name, int mode)
 static int dosfsmake(const char *name, int flags)
 {
     std::string host;
-    if (dosfsfile(name, &host) != 0)
+    if (dosfsfile(name, 1, &host) != 0)
         return -1;
     return dosfsgive(open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | flags, 0666));
 }
@@ -169,7 +160,7 @@ int dosclose(int handle)
 int dosrename(const char *from, const char *to)
 {
     std::string source, dest;
-    if (dosfsfile(from, &source) != 0 || dosfsfile(to, &dest) != 0)
+    if (dosfsfile(from, 0, &source) != 0 || dosfsfile(to, 1, &dest) != 0)
         return -1;
     dest = dosfslinktarget(dest);
     struct stat st, made;
@@ -187,7 +178,7 @@ int dosrename(const char *from, const char *to)
 int dosdelete(const char *name)
 {
     std::string host;
-    if (dosfsfile(name, &host) != 0)
+    if (dosfsfile(name, 0, &host) != 0)
         return -1;
     return unlink(host.c_str()) == 0 ? 0 : -1;
 }

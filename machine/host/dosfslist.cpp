@@ -1,18 +1,17 @@
 /* Directory listings: a host directory read once, named and sorted as DOS
  * returns it, indexed by extension, and kept while the directory is unchanged. */
-#include "machine/host/dosfs.h"
+#include "machine/host/dosfscrew.h"
 #include "machine/seam.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 #include <algorithm>
-#include <system_error>
-#include <thread>
+#include <deque>
+#include <set>
 
 unsigned dosfsreads;
 
@@ -20,9 +19,7 @@ namespace {
 
 enum {
     dosfsslots = 4,              /* listings kept: a scan's, and the path walked to it */
-    dosfsperworker = 4096,       /* entries that make another stat thread worth it */
-    dosfsworkersmax = 8,
-    dosfsgroupsmax = 64,
+    dosfsbatch = 1024,           /* entries read before they go to a stat thread */
 };
 /* File systems stamp times coarsely: a directory changed this close to its
  * reading may change again without its time moving, so it is read again. */
@@ -32,12 +29,11 @@ dosfs_listing dosfsslot[dosfsslots];
 uint32_t dosfsgeneration;
 uint64_t dosfsuses;
 
-/* Who asks: the read-only attribute is about this process's rights. */
-struct dosfs_who {
-    uid_t uid;
-    gid_t gid;
-    int groupcount;
-    gid_t groups[dosfsgroupsmax];
+/* A batch of a reading: it stays where it is while a thread works on it. */
+struct dosfs_chunk {
+    std::vector<char> names;
+    std::vector<dosfs_entry> entries;
+    std::vector<dosfs_sortkey> keys;
 };
 
 /* A time in nanoseconds, to compare and subtract in one step. */
@@ -53,134 +49,305 @@ int dosfsfresh(const dosfs_listing &l, const struct stat &st)
            dosfsns(l.mtim) == dosfsns(st.st_mtim) && dosfsns(l.ctim) == dosfsns(st.st_ctim);
 }
 
-/* Shown names: a host name as itself when it may be, otherwise its alias;
- * upper-case twins both take aliases, found side by side once sorted. */
-void dosfsname(dosfs_listing *l)
+/* Whether two of the sorted keys show one name. */
+int dosfssameshown(const std::vector<dosfs_sortkey> &keys)
 {
-    for (dosfs_entry &e : l->entries) {
-        const char *host = dosfshostname(l, e);
-        if (!strcmp(host, ".") || !strcmp(host, ".."))
-            strcpy(e.shown, host);
-        else if (dosfseligible(host))
-            dosfsupper(host, strlen(host), e.shown);
-        else
-            dosfsalias(host, e.shown);
-        e.attr = host[0] == '.' && e.shown[0] != '.' ? attrhidden : 0;
-    }
-    auto order = [](const dosfs_entry &a, const dosfs_entry &b) {
+    for (size_t i = 1; i < keys.size(); i++)
+        if (keys[i].hi == keys[i - 1].hi && keys[i].lo >> 32 == keys[i - 1].lo >> 32)
+            return 1;
+    return 0;
+}
+
+/* Puts the entries at the positions given (which took new names) back in
+ * order: the others still are, so the few are taken out, sorted and merged
+ * back in, at the cost of one pass and not of a whole sort. */
+void dosfsreorder(dosfs_listing *l, const std::vector<size_t> &changed)
+{
+    if (changed.empty())
+        return;
+    auto before = [](const dosfs_entry &a, const dosfs_entry &b) {
         return dosfsbefore(a.shown, b.shown);
     };
-    std::sort(l->entries.begin(), l->entries.end(), order);
-    int twins = 0;
+    std::vector<dosfs_entry> moved, kept;
+    kept.reserve(l->entries.size());
+    for (size_t i = 0, c = 0; i < l->entries.size(); i++) {
+        int taken = c < changed.size() && changed[c] == i;
+        c += taken;
+        (taken ? moved : kept).push_back(l->entries[i]);
+    }
+    std::sort(moved.begin(), moved.end(), before);
+    std::merge(kept.begin(), kept.end(), moved.begin(), moved.end(), l->entries.begin(), before);
+}
+
+/* Whether some entry of the sorted listing shows name. */
+int dosfstaken(const dosfs_listing *l, const char *name)
+{
+    auto at = std::partition_point(l->entries.begin(), l->entries.end(),
+                                   [&](const dosfs_entry &e) { return dosfsbefore(e.shown, name); });
+    return at != l->entries.end() && !strcmp(at->shown, name);
+}
+
+/* Runs of equal shown names in the sorted listing: [i, j) for each. */
+template <typename F> void dosfsruns(dosfs_listing *l, F f)
+{
     size_t n = l->entries.size();
     for (size_t i = 0, j; i < n; i = j) {
         for (j = i + 1; j < n && !strcmp(l->entries[i].shown, l->entries[j].shown); j++)
             ;
-        if (j - i < 2 || !dosfseligible(dosfshostname(l, l->entries[i])))
-            continue;
-        for (size_t k = i; k < j; k++)
-            dosfsalias(dosfshostname(l, l->entries[k]), l->entries[k].shown);
-        twins = 1;
+        if (j - i > 1)
+            f(i, j);
     }
-    if (twins)
-        std::sort(l->entries.begin(), l->entries.end(), order);
+}
+
+/* Names whose aliases came out the same take further rounds, in host-name
+ * order, until each has an alias no other entry shows: unique in the
+ * directory, and the same for the same set of names, whatever order the
+ * host returned them in. The shared alias itself goes to none of them.
+ * Returns the positions renamed, in order. */
+std::vector<size_t> dosfsunique(dosfs_listing *l)
+{
+    std::vector<std::pair<size_t, std::string>> renamed;
+    std::set<std::string> given;
+    dosfsruns(l, [&](size_t i, size_t j) {
+        std::sort(l->entries.begin() + i, l->entries.begin() + j,
+                  [l](const dosfs_entry &a, const dosfs_entry &b) {
+                      return strcmp(dosfshostname(l, a), dosfshostname(l, b)) < 0;
+                  });
+        for (size_t k = i; k < j; k++) {
+            char alias[dosfsshownsize];
+            for (uint32_t round = 1;; round++) {
+                dosfsaliasround(dosfshostname(l, l->entries[k]), round, alias);
+                if (!dosfstaken(l, alias) && given.insert(alias).second)
+                    break;
+            }
+            renamed.push_back({k, alias});
+        }
+    });
+    std::vector<size_t> changed;
+    for (auto &r : renamed) {
+        strcpy(l->entries[r.first].shown, r.second.c_str());
+        changed.push_back(r.first);
+    }
+    return changed;
+}
+
+/* The names that depend on siblings, in a sorted listing where some show
+ * one name: upper-case twins all take aliases (found side by side), then
+ * aliases that meet are made unique. */
+void dosfssettle(dosfs_listing *l)
+{
+    std::vector<size_t> twins;
+    dosfsruns(l, [&](size_t i, size_t j) {
+        if (!dosfseligible(dosfshostname(l, l->entries[i])))
+            return;
+        for (size_t k = i; k < j; k++) {
+            dosfsalias(dosfshostname(l, l->entries[k]), l->entries[k].shown);
+            twins.push_back(k);
+        }
+    });
+    dosfsreorder(l, twins);
+    dosfsreorder(l, dosfsunique(l));
 }
 
 /* The index of patterns like *.EXE: entries grouped by extension, each group
- * in listing order. */
+ * in listing order. The entries come in that order, so a stable counting
+ * pass for each byte of the extension sorts them. */
 void dosfsindex(dosfs_listing *l)
 {
-    l->byext.resize(l->entries.size());
-    char fcb[dosfsfcbsize];
-    for (size_t i = 0; i < l->entries.size(); i++) {
-        dosfsfcb(l->entries[i].shown, fcb);
-        l->byext[i] = (uint64_t)dosfsextkey(fcb) << 32 | i;
+    size_t n = l->entries.size();
+    std::vector<uint64_t> from(n), to(n);
+    for (size_t i = 0; i < n; i++)
+        from[i] = (uint64_t)dosfsshownext(l->entries[i].shown) << 32 | i;
+    for (int shift = 32; shift < 56; shift += 8) {
+        size_t at[257] = {};
+        for (uint64_t x : from)
+            at[(x >> shift & 0xFF) + 1]++;
+        if (*std::max_element(at, at + 257) == n)
+            continue;                    /* one byte for all: already in order */
+        for (int k = 1; k < 257; k++)
+            at[k] += at[k - 1];
+        for (uint64_t x : from)
+            to[at[x >> shift & 0xFF]++] = x;
+        from.swap(to);
     }
-    std::sort(l->byext.begin(), l->byext.end());
+    l->byext.swap(from);
 }
 
-/* Reads a host directory into a slot; 0, or -1 when it cannot be read. */
-int dosfsread(dosfs_listing *l, const std::string &dir)
+/* The entries of a directory that cannot be opened: "." and ".." with its
+ * own record and its parent's, directories even where stat is refused;
+ * anything else is out of reach, a system file. */
+void dosfsunopened(dosfs_listing *l)
+{
+    dosfs_statter s;
+    dosfsstatterof(-1, &s);
+    size_t slash = l->dir.find_last_of('/');
+    std::string parent = slash == 0 || slash == std::string::npos ? "/" : l->dir.substr(0, slash);
+    for (dosfs_entry &e : l->entries) {
+        const char *host = dosfshostname(l, e);
+        if (strcmp(host, ".") && strcmp(host, "..")) {
+            e.attr |= attrsystem;
+            continue;
+        }
+        struct stat st;
+        if (stat(host[1] ? parent.c_str() : l->dir.c_str(), &st) == 0)
+            dosfsfill(e, st, 0, s.who);
+        e.attr |= attrdirectory;
+    }
+    l->statted = 1;
+}
+
+/* One host name at the end of a chunk being read. */
+void dosfsadd(dosfs_chunk *c, const char *name)
+{
+    size_t len = strlen(name);
+    c->entries.push_back({(uint32_t)c->names.size(), {}, 0, 0, 0});
+    c->names.insert(c->names.end(), name, name + len + 1);
+}
+
+/* A chunk's run, its sort keys included, for the crew. */
+dosfs_run dosfsrunof(dosfs_chunk *c, uint32_t first)
+{
+    c->keys.resize(c->entries.size());
+    return {c->names.data(), c->entries.data(), c->entries.size(), &c->keys, first};
+}
+
+/* Reads the names of an open directory into chunks of dosfsbatch, each
+ * named, keyed (and statted, with a statter) by the crew while the next is
+ * read; the keys of all of them sorted. */
+void dosfsreadnames(DIR *d, const dosfs_statter *statter, std::deque<dosfs_chunk> *chunks,
+                    std::vector<dosfs_sortkey> *keys)
+{
+    dosfs_crew c;
+    c.statter = statter;
+    c.name = 1;
+    chunks->emplace_back();
+    uint32_t first = 0;
+    while (dirent *de = readdir(d)) {
+        dosfs_chunk &last = chunks->back();
+        dosfsadd(&last, de->d_name);
+        if (last.entries.size() < dosfsbatch)
+            continue;
+        if (chunks->size() == 1)
+            dosfscrewstart(&c);
+        dosfscrewgive(&c, dosfsrunof(&last, first));
+        first += dosfsbatch;
+        chunks->emplace_back();
+    }
+    dosfscrewgive(&c, dosfsrunof(&chunks->back(), first));
+    dosfscrewfinish(&c);
+    dosfscrewkeys(&c, keys);
+}
+
+/* The chunks of a reading as one sorted listing: the names end to end, the
+ * entries in the order of their sorted keys. */
+void dosfsgather(dosfs_listing *l, const std::deque<dosfs_chunk> &chunks,
+                 const std::vector<dosfs_sortkey> &keys)
+{
+    std::vector<uint32_t> base;
+    size_t names = 0;
+    for (const dosfs_chunk &c : chunks)
+        names += c.names.size();
+    l->pool.reserve(names);
+    for (const dosfs_chunk &c : chunks) {
+        base.push_back((uint32_t)l->pool.size());
+        l->pool.insert(l->pool.end(), c.names.begin(), c.names.end());
+    }
+    size_t entries = keys.size();
+    l->entries.resize(entries);
+    for (size_t i = 0; i < entries; i++) {
+        uint32_t n = (uint32_t)keys[i].lo;
+        dosfs_entry e = chunks[n / dosfsbatch].entries[n % dosfsbatch];
+        e.host += base[n / dosfsbatch];
+        l->entries[i] = e;
+    }
+}
+
+/* Reads a host directory into a slot, with every entry's attributes when
+ * asked; 0, or -1 when it cannot be read. */
+int dosfsread(dosfs_listing *l, const std::string &dir, int attributes)
 {
     timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
     l->dir.clear();
-    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0) {
-        if (fd >= 0)
-            close(fd);
-        return -1;
-    }
-    DIR *d = fdopendir(fd);
-    if (!d) {
-        close(fd);
-        return -1;
-    }
     l->pool.clear();
     l->entries.clear();
-    while (dirent *de = readdir(d)) {
-        size_t len = strlen(de->d_name);
-        l->entries.push_back({(uint32_t)l->pool.size(), {}, 0, 0, 0});
-        l->pool.insert(l->pool.end(), de->d_name, de->d_name + len + 1);
+    std::deque<dosfs_chunk> chunks;
+    std::vector<dosfs_sortkey> keys;
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st;
+    int unopened = fd < 0;
+    if (unopened) {
+        /* a directory this process may not read still has its way back */
+        if (errno != EACCES || stat(dir.c_str(), &st) != 0)
+            return -1;
+        chunks.emplace_back();
+        dosfsadd(&chunks.back(), ".");
+        dosfsadd(&chunks.back(), "..");
+        dosfs_crew namer;
+        namer.name = 1;
+        dosfswork(&namer, dosfsrunof(&chunks.back(), 0), -1);
+        dosfscrewkeys(&namer, &keys);
+    } else {
+        DIR *d = fstat(fd, &st) == 0 ? fdopendir(fd) : nullptr;
+        if (!d) {
+            close(fd);
+            return -1;
+        }
+        dosfs_statter statter;
+        dosfsstatterof(fd, &statter);
+        dosfsreadnames(d, attributes ? &statter : nullptr, &chunks, &keys);
+        closedir(d);
     }
-    closedir(d);
     dosfsreads++;
-    dosfsname(l);
-    dosfsindex(l);
+    dosfsgather(l, chunks, keys);
     l->dir = dir;
+    l->statted = attributes && !unopened;
+    if (attributes && unopened)
+        dosfsunopened(l);
+    if (dosfssameshown(keys))
+        dosfssettle(l);
+    dosfsindex(l);
     l->dev = st.st_dev;
     l->ino = st.st_ino;
     l->mtim = st.st_mtim;
     l->ctim = st.st_ctim;
     l->racy = dosfsns(st.st_mtim) > dosfsns(now) - dosfsracyns;
-    l->statted = 0;
     l->generation = ++dosfsgeneration;
     return 0;
 }
 
-/* Whether the mode bits let this process write: root may write whatever has
- * a write bit at all, so a file nobody may write still shows read-only. */
-int dosfswritable(const struct stat &st, const dosfs_who &who)
+/* Fills the attributes, sizes and times of a listing read for its names
+ * alone, once, by a crew over slices of it. */
+void dosfsattributes(dosfs_listing *l)
 {
-    if (who.uid == 0)
-        return (st.st_mode & 0222) != 0;
-    if (st.st_uid == who.uid)
-        return (st.st_mode & S_IWUSR) != 0;
-    int member = st.st_gid == who.gid;
-    for (int i = 0; i < who.groupcount && !member; i++)
-        member = st.st_gid == who.groups[i];
-    return (st.st_mode & (member ? S_IWGRP : S_IWOTH)) != 0;
-}
-
-/* Attributes of entries [from, to): links followed; what is neither file
- * nor directory, or cannot be reached, is a system file. */
-void dosfsstatrange(dosfs_listing *l, int fd, int readonlyfs, const dosfs_who *who,
-                    size_t from, size_t to)
-{
-    for (size_t i = from; i < to; i++) {
-        dosfs_entry &e = l->entries[i];
-        struct stat st;
-        if (fstatat(fd, dosfshostname(l, e), &st, 0) != 0) {
-            e.attr |= attrsystem;
-            continue;
-        }
-        if (S_ISDIR(st.st_mode))
-            e.attr |= attrdirectory;
-        else if (!S_ISREG(st.st_mode))
-            e.attr |= attrsystem;
-        if (readonlyfs || !dosfswritable(st, *who))
-            e.attr |= attrreadonly;
-        e.size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : (uint32_t)st.st_size;
-        e.mtime = st.st_mtim.tv_sec;
+    if (l->statted)
+        return;
+    int fd = open(l->dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        dosfsunopened(l);
+        return;
     }
+    l->statted = 1;
+    dosfs_statter statter;
+    dosfsstatterof(fd, &statter);
+    dosfs_crew c;
+    c.statter = &statter;
+    size_t n = l->entries.size();
+    if (n > dosfsbatch)
+        dosfscrewstart(&c);
+    for (size_t i = 0; i < n; i += dosfsbatch)
+        dosfscrewgive(&c, {l->pool.data(), l->entries.data() + i,
+                           std::min<size_t>(dosfsbatch, n - i), nullptr, 0});
+    dosfscrewfinish(&c);
+    close(fd);
 }
 
 } // namespace
 
 /* A listing of dir that stands for it now, read again only when the
- * directory changed; null when it cannot be read. */
-dosfs_listing *dosfslist(const std::string &dir)
+ * directory changed, with every entry's attributes when asked (searches
+ * want them, paths need names alone); null when it cannot be read. */
+dosfs_listing *dosfslist(const std::string &dir, int attributes)
 {
     struct stat st;
     if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
@@ -191,6 +358,8 @@ dosfs_listing *dosfslist(const std::string &dir)
             l = &s;
     if (l && dosfsfresh(*l, st)) {
         l->lastuse = ++dosfsuses;
+        if (attributes)
+            dosfsattributes(l);
         return l;
     }
     if (!l) {
@@ -200,7 +369,20 @@ dosfs_listing *dosfslist(const std::string &dir)
                 l = &s;
     }
     l->lastuse = ++dosfsuses;
-    return dosfsread(l, dir) == 0 ? l : nullptr;
+    return dosfsread(l, dir, attributes) == 0 ? l : nullptr;
+}
+
+/* The listing of dir as it was last read, changed since or not: the names
+ * a search returned keep meaning the files they were returned for. */
+dosfs_listing *dosfskept(const std::string &dir)
+{
+    for (dosfs_listing &s : dosfsslot) {
+        if (s.dir == dir) {
+            s.lastuse = ++dosfsuses;
+            return &s;
+        }
+    }
+    return nullptr;
 }
 
 /* The listing a search began on, if it is still kept: a search goes on in
@@ -214,52 +396,6 @@ dosfs_listing *dosfscached(const std::string &dir, uint32_t generation)
         }
     }
     return nullptr;
-}
-
-/* Fills the attributes, sizes and times once per listing, only for searches
- * (paths need names alone). Large directories are statted by several
- * threads, with every signal kept for the main one. */
-void dosfsattributes(dosfs_listing *l)
-{
-    if (l->statted)
-        return;
-    l->statted = 1;
-    int fd = open(l->dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        for (dosfs_entry &e : l->entries)
-            e.attr |= attrsystem;
-        return;
-    }
-    struct statvfs vfs;
-    int readonlyfs = fstatvfs(fd, &vfs) == 0 && (vfs.f_flag & ST_RDONLY);
-    dosfs_who who = {geteuid(), getegid(), 0, {}};
-    who.groupcount = std::max(0, getgroups(dosfsgroupsmax, who.groups));
-
-    size_t n = l->entries.size();
-    size_t workers = std::min<size_t>({(size_t)std::max(1u, std::thread::hardware_concurrency()),
-                                       (size_t)dosfsworkersmax, 1 + n / dosfsperworker});
-    if (workers == 1) {
-        dosfsstatrange(l, fd, readonlyfs, &who, 0, n);
-    } else {
-        sigset_t all, old;
-        sigfillset(&all);
-        pthread_sigmask(SIG_BLOCK, &all, &old);
-        std::vector<std::thread> threads;
-        size_t spawned = 1;
-        try {
-            for (; spawned < workers; spawned++)
-                threads.emplace_back(dosfsstatrange, l, fd, readonlyfs, &who,
-                                     n * spawned / workers, n * (spawned + 1) / workers);
-        } catch (const std::system_error &) {
-            /* no thread to be had: this one does the rest */
-        }
-        pthread_sigmask(SIG_SETMASK, &old, nullptr);
-        dosfsstatrange(l, fd, readonlyfs, &who, 0, n / workers);
-        dosfsstatrange(l, fd, readonlyfs, &who, n * spawned / workers, n);
-        for (std::thread &t : threads)
-            t.join();
-    }
-    close(fd);
 }
 
 /* Drops every listing: the drive map changed. */

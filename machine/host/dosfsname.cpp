@@ -1,6 +1,7 @@
 /* Host names as a DOS sees a long-name volume: which names show as themselves,
  * the short alias of every other one, and DOS wildcard matching. */
 #include "machine/host/dosfs.h"
+#include "machine/seam.h"
 
 #include <string.h>
 
@@ -27,6 +28,13 @@ int dosfsplain(char c)
 int dosfsalnum(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+/* The characters an alias keeps of an extension: all that DOS allows in a
+ * name, so that extensions such as "-O-" still match their patterns. */
+int dosfsdoschar(char c)
+{
+    return dosfsalnum(c) || (c && strchr("-_$~!#%&'()@^{}`", c));
 }
 
 /* FNV-1a over the whole host name: the alias must change with any byte. */
@@ -73,16 +81,23 @@ int dosfseligible(const char *host)
 }
 
 /* The short name of a host name that cannot show as itself: two letters of
- * it, a hash of the whole name around a "~", and up to three letters of its
- * extension. It depends on the host name alone, and every alias holds "~",
- * which no name shown as itself does. */
-void dosfsalias(const char *host, char *shown)
+ * it, a hash of the whole name around a "~", and up to three characters of its
+ * extension. Every alias holds "~", which no name shown as itself does.
+ * Round 0 depends on the host name alone; a listing takes later rounds only
+ * for names whose aliases would otherwise be the same. */
+void dosfsaliasround(const char *host, uint32_t round, char *shown)
 {
     const char *base = host;
     while (*base == '.')
         base++;
     const char *dot = strrchr(base, '.');
     uint32_t h = dosfshash(host);
+    if (round) {
+        h = (h ^ round * 0x9E3779B9u) * 0x85EBCA6Bu;
+        h ^= h >> 13;
+        h *= 0xC2B2AE35u;
+        h ^= h >> 16;
+    }
     int n = 0;
     for (const char *s = base; *s && s != dot && n < dosfsaliasprefix; s++)
         if (dosfsalnum(*s))
@@ -96,7 +111,7 @@ void dosfsalias(const char *host, char *shown)
     if (dot) {
         int ext = 0;
         for (const char *s = dot + 1; *s && ext < dosfsextmax; s++) {
-            if (!dosfsalnum(*s))
+            if (!dosfsdoschar(*s))
                 continue;
             if (ext++ == 0)
                 shown[n++] = '.';
@@ -104,6 +119,12 @@ void dosfsalias(const char *host, char *shown)
         }
     }
     shown[n] = 0;
+}
+
+/* The alias a host name has while no sibling's alias is the same. */
+void dosfsalias(const char *host, char *shown)
+{
+    dosfsaliasround(host, 0, shown);
 }
 
 /* ASCII upper case: DOS compares names this way. */
@@ -171,6 +192,17 @@ uint32_t dosfsextkey(const char *fcb)
            (uint8_t)fcb[10];
 }
 
+/* The extension of a shown name as dosfsextkey gives it for the name's
+ * blank-padded form ("." and ".." have none). */
+uint32_t dosfsshownext(const char *shown)
+{
+    uint8_t ext[dosfsextmax] = {' ', ' ', ' '};
+    const char *dot = dosfsrank(shown) < 2 ? nullptr : strchr(shown, '.');
+    for (int i = 0; dot && i < dosfsextmax && dot[1 + i]; i++)
+        ext[i] = (uint8_t)dot[1 + i];
+    return (uint32_t)ext[0] << 16 | (uint32_t)ext[1] << 8 | ext[2];
+}
+
 /* The order of a listing: ".", "..", then byte order of the shown names. */
 int dosfsbefore(const char *a, const char *b)
 {
@@ -178,4 +210,32 @@ int dosfsbefore(const char *a, const char *b)
     if (ra != rb)
         return ra < rb;
     return strcmp(a, b) < 0;
+}
+
+/* Shown names are ASCII, 7 bits a character: the rank and the first eight
+ * characters fill hi, the last four the top of lo. */
+dosfs_sortkey dosfskey(const char *shown, uint32_t low)
+{
+    uint8_t c[dosfsshownsize - 1] = {};
+    for (int i = 0; i < dosfsshownsize - 1 && shown[i]; i++)
+        c[i] = (uint8_t)(shown[i] & 0x7F);
+    uint64_t hi = (uint64_t)dosfsrank(shown), lo = 0;
+    for (int i = 0; i < dosfsbasemax; i++)
+        hi = hi << 7 | c[i];
+    for (int i = dosfsbasemax; i < dosfsshownsize - 1; i++)
+        lo = lo << 7 | c[i];
+    return {hi, lo << 32 | low};
+}
+
+/* The name an entry shows on its own: the host name as itself when it may
+ * be, otherwise its alias; and hidden for a host name beginning with ".". */
+void dosfsshow(dosfs_entry &e, const char *host)
+{
+    if (!strcmp(host, ".") || !strcmp(host, ".."))
+        strcpy(e.shown, host);
+    else if (dosfseligible(host))
+        dosfsupper(host, strlen(host), e.shown);
+    else
+        dosfsalias(host, e.shown);
+    e.attr = host[0] == '.' && e.shown[0] != '.' ? attrhidden : 0;
 }

@@ -61,34 +61,43 @@ int dosfsshownas(const dosfs_listing *l, const char *name, size_t n)
     return (int)(first - l->entries.begin());
 }
 
-/* The host name a DOS name means in dir: the host name itself, the name a
- * listing shows, or the host name ignoring case. A name holding "~" asks
- * for the listing first, so that a file literally named like an alias never
- * takes the place of the file that alias was shown for. 0; -1 when nothing
- * matches; -2 when dir cannot be listed (not a directory, or unreadable). */
+/* What dosfspart found: the host name, nothing, a name whose file is gone
+ * since its listing showed it, or a directory that cannot be listed. */
+enum { dosfsfound = 0, dosfsnone = -1, dosfsgone = -2, dosfsunlisted = -3 };
+
+/* The host name a DOS name means in dir. A name the kept listing showed
+ * means the host file it was shown for, whatever was made since (a file
+ * named like an alias, or an upper-case twin); when that file is gone the
+ * name means nothing. Other names are looked up in dir as it is now. */
 int dosfspart(const std::string &dir, const char *name, size_t n, std::string *host)
 {
     std::string part(name, n);
-    std::string full = dosfsunder(dir, {part});
-    int tilde = part.find('~') != std::string::npos;
-    if (!tilde && dosfsexists(full)) {
+    const dosfs_listing *kept = dosfskept(dir);
+    if (kept) {
+        int i = dosfsshownas(kept, name, n);
+        if (i >= 0) {
+            *host = dosfshostname(kept, kept->entries[i]);
+            return dosfsexists(dosfsunder(dir, {*host})) ? dosfsfound : dosfsgone;
+        }
+    } else if (part.find('~') == std::string::npos && dosfsexists(dosfsunder(dir, {part}))) {
+        /* nothing shown from dir yet: a host name needs no reading of it */
         *host = part;
-        return 0;
+        return dosfsfound;
     }
-    const dosfs_listing *l = dosfslist(dir);
+    const dosfs_listing *l = dosfslist(dir, 0);
+    int i = l ? dosfsshownas(l, name, n) : -1;
+    if (i < 0 && dosfsexists(dosfsunder(dir, {part}))) {
+        *host = part;
+        return dosfsfound;
+    }
     if (!l)
-        return -2;
-    int i = dosfsshownas(l, name, n);
-    if (i < 0 && tilde && dosfsexists(full)) {
-        *host = part;
-        return 0;
-    }
+        return dosfsunlisted;
     if (i < 0)
         i = dosfsanycase(l, name, n);
     if (i < 0)
-        return -1;
+        return dosfsnone;
     *host = dosfshostname(l, l->entries[i]);
-    return 0;
+    return dosfsexists(dosfsunder(dir, {*host})) ? dosfsfound : dosfsgone;
 }
 
 } // namespace
@@ -150,9 +159,9 @@ int dosfsresolve(const char *dospath, size_t n, int lastmaymiss, dosfs_place *p)
             rest++;
         std::string host;
         int matched = dosfspart(dosfsjoin(*p), name, len, &host);
-        if (matched == 0)
+        if (matched == dosfsfound)
             p->parts.push_back(host);
-        else if (matched == -1 && rest == n && lastmaymiss)
+        else if ((matched == dosfsnone || matched == dosfsgone) && rest == n && lastmaymiss)
             p->parts.push_back(std::string(name, len));
         else
             return -1;
@@ -163,7 +172,7 @@ int dosfsresolve(const char *dospath, size_t n, int lastmaymiss, dosfs_place *p)
 /* The name dir's listing shows for one of its host names; 0, or -1. */
 int dosfsshownof(const std::string &dir, const std::string &host, char *shown)
 {
-    const dosfs_listing *l = dosfslist(dir);
+    const dosfs_listing *l = dosfslist(dir, 0);
     if (!l)
         return -1;
     for (const dosfs_entry &e : l->entries) {
@@ -175,15 +184,49 @@ int dosfsshownof(const std::string &dir, const std::string &host, char *shown)
     return -1;
 }
 
-/* For the command processor: a DOS path as the host path to quote. */
-int dosfshostpath(const char *dospath, char *out, size_t outsize)
+/* The host path of a DOS file name; its last part may be new when the
+ * file is to be made. The start directory's configuration, when it is not
+ * there, is the one read from the user's folder, so that F1 shows and
+ * reading opens the file that was found. */
+int dosfsfile(const char *name, int maybenew, std::string *host)
 {
+    size_t n = strlen(name);
     dosfs_place p;
-    if (dosfsresolve(dospath, strlen(dospath), 1, &p) != 0)
+    if (dosfsresolve(name, n, maybenew, &p) == 0) {
+        *host = dosfsjoin(p);
+        return 0;
+    }
+    if (maybenew || dosfsresolve(name, n, 1, &p) != 0)
         return -1;
-    std::string host = dosfsjoin(p);
-    if (host.size() >= outsize)
+    std::string asked = dosfsjoin(p);
+    std::string read = startconfigread(asked.c_str());
+    if (read == asked)
+        return -1;
+    *host = read;
+    return 0;
+}
+
+/* A DOS path as a host path in out, its last name new where lastmaymiss
+ * allows it. */
+static int dosfshostof(const char *dospath, int lastmaymiss, char *out, size_t outsize)
+{
+    std::string host;
+    if (dosfsfile(dospath, lastmaymiss, &host) != 0 || host.size() >= outsize)
         return -1;
     memcpy(out, host.c_str(), host.size() + 1);
     return 0;
+}
+
+/* For the command processor: a DOS path as the host path to quote, only
+ * when every name in it stands for a host file that is there. */
+int dosfshostpath(const char *dospath, char *out, size_t outsize)
+{
+    return dosfshostof(dospath, 0, out, outsize);
+}
+
+/* The same for a name the command may make: its directory must be there,
+ * its last name need not be. */
+int dosfshostnewpath(const char *dospath, char *out, size_t outsize)
+{
+    return dosfshostof(dospath, 1, out, outsize);
 }

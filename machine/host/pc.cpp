@@ -207,8 +207,10 @@ void dosexit(int status)
     _exit(status);
 }
 
-void machinestart(void)
+void machinestart(int argc, char **argv, const program_about *about)
 {
+    startarguments(argc, argv, about);
     dosfsstart();
+    startconfig(about);
     termstart();
 }

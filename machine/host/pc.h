@@ -61,10 +61,24 @@ int mousedriverunread(void);             /* a report since the last status read 
 int mousedriverplaced(int forget);       /* a program move since last forgotten */
 
 /* File services (dosfs*.cpp). Host path of a DOS path (drive, ".." and
- * aliases resolved; the last part may not exist). 0, or -1. */
+ * aliases resolved) when every name in it stands for a host file that is
+ * there: the one its listing showed. -1 when any name is missing or gone,
+ * or out is too small: then nothing may be run for it. */
 int dosfshostpath(const char *dospath, char *out, size_t outsize);
+/* The same where the last name may be one to make: it is taken as written
+ * when no host file answers to it. */
+int dosfshostnewpath(const char *dospath, char *out, size_t outsize);
 /* Reads DOSDRIVES and the working directory; called once before use. */
 void dosfsstart(void);
+
+/* The start (start.cpp). --help, --version and a wrong argument end the
+ * program in startarguments. startconfig looks for the configuration in
+ * the start directory, else in the user's configuration folder; reads of
+ * the start directory's missing file then go, through startconfigread, to
+ * the user's (every other host path comes back as it is). */
+void startarguments(int argc, char **argv, const program_about *about);
+void startconfig(const program_about *about);
+const char *startconfigread(const char *host);
 
 /* What only tests and fuzzers reach from outside these files. */
 

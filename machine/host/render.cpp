@@ -166,9 +166,13 @@ void renderuserscreen(int fd, int rows, int columns)
         rows = vga.rows;
     if (columns > vgacolumns)
         columns = vgacolumns;
+    /* A terminal shorter than the screen shows the rows that end at the
+     * cursor's, as a scrolled screen would, so the text just written (the
+     * run's name) stays in sight above what follows. */
+    int top = vga.currow >= rows ? vga.currow - rows + 1 : 0;
     char move[24];
     for (int r = 0; r < rows; r++) {
-        const uint16_t *row = &vga.cells[r * vgacolumns];
+        const uint16_t *row = &vga.cells[(top + r) * vgacolumns];
         int end = columns;
         while (end > 0 && cp437unicode((uint8_t)row[end - 1]) == ' ')
             end--;
@@ -181,7 +185,7 @@ void renderuserscreen(int fd, int rows, int columns)
             out.append(glyph, (size_t)cp437utf8((uint8_t)row[c], glyph));
         }
     }
-    snprintf(move, sizeof move, "\033[%d;%dH", vga.currow + 1, vga.curcol + 1);
+    snprintf(move, sizeof move, "\033[%d;%dH", vga.currow - top + 1, vga.curcol + 1);
     out += move;
     pcwrite(fd, out.data(), out.size());
 }

@@ -18,7 +18,8 @@ void renderinvalidate(void);
 void renderframe(void);
 /* The adapter's text on the terminal's main screen, as a PC shows it in the
  * user's own mode: the screen cleared, the text of each row up to the
- * terminal's size in its own colours, the cursor where the adapter has it. */
+ * terminal's size in its own colours (on a shorter terminal, the rows that
+ * end at the cursor's), the cursor where the adapter has it. */
 void renderuserscreen(int fd, int rows, int columns);
 /* The look of a cell's attribute on a terminal without colour: any of
  * these bits. */

@@ -15,6 +15,7 @@ const char scriptname[] = "temp.sh";
 const char scriptstart[] = "#!/bin/sh\n";
 const char scriptrefusal[] = "Not in temp.sh: the file's name cannot be quoted safely here";
 const char scriptfailure[] = "Not in temp.sh: it cannot be written";
+const char scriptgone[] = "Not in temp.sh: the file is no longer there";
 
 /* temp.sh open for appending: every write lands at the end of the file as
  * it is then, whoever else writes to it. A new file starts as a script
@@ -34,8 +35,9 @@ int scriptopen(void)
 } // namespace
 
 /* The start directory is the working directory, where temp.bat went too.
- * A line the launcher would refuse goes to temp.bat alone, and the user
- * is told, as when temp.sh cannot be written; one it would not run at all
+ * A line the launcher would refuse, or whose file is gone, goes to temp.bat
+ * alone, and the user is told, as when temp.sh cannot be written; one it
+ * would not run at all
  * (too long) goes to temp.bat alone. */
 void dosbatchline(const char *line, int spanoff, int spanlen)
 {
@@ -43,6 +45,8 @@ void dosbatchline(const char *line, int spanoff, int spanlen)
     int kind = commandscript(line, spanoff, spanlen, shellline, sizeof shellline - 1);
     if (kind == commandrefused)
         commandtell(scriptrefusal);
+    if (kind == commandgone)
+        commandtell(scriptgone);
     if (kind != commandshell)
         return;
     size_t n = strlen(shellline);

@@ -538,13 +538,14 @@ void termsignals(void)
     termhandle(SIGCONT, termcontinued, SA_RESTART);
 }
 
-/* The locale ncursesw needs to draw UTF-8: the user's when it is a UTF-8
- * one, C.UTF-8 otherwise. */
+/* The character set ncursesw needs to draw UTF-8: the user's when it is
+ * UTF-8, C.UTF-8's otherwise. Only LC_CTYPE: nothing here formats numbers,
+ * times or messages, and loading the other categories costs start-up time. */
 void termlocale(void)
 {
-    setlocale(LC_ALL, "");
+    setlocale(LC_CTYPE, "");
     if (strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
-        setlocale(LC_ALL, "C.UTF-8");
+        setlocale(LC_CTYPE, "C.UTF-8");
 }
 
 } // namespace
@@ -596,7 +597,7 @@ void termstart(void)
 {
     int fd = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
     if (fd >= 0 && isatty(fd))
-        termknown();
+        termknown(fd);
     termattach(fd);
 }
 
@@ -658,9 +659,12 @@ void termdraw(void)
     if (tty.mode == termgrid && tty.reportson && mousedriverbuttons() &&
         (vga.modesets != tty.seenmodesets || !adaptergridshown()))
         return;
+    /* A mode set clears the screen: a line of ours still on the user's
+     * screen goes with it, even when the grid never came up in between. */
     if (vga.modesets != tty.seenmodesets) {
         tty.seenmodesets = vga.modesets;
         termleave();
+        termwipe();
     }
     if (tty.mode == termreleased)
         return;

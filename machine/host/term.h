@@ -18,7 +18,7 @@ void termpump(void);                     /* take in input while a button is held
  * fd cannot place the cursor and clear the screen (termfit.cpp). */
 void termrequirefit(int fd);
 /* Ends it the same way when TERM names no type the terminal database has. */
-void termknown(void);
+void termknown(int fd);
 
 /* Where the grid's cursor stands, in host names: "name (directory) -
  * program" (whereis.cpp). */

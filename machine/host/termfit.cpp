@@ -29,8 +29,12 @@ int termhas(const char *name)
 int termfits(int fd)
 {
     int err = 0;
-    if (setupterm(nullptr, fd, &err) != OK)
-        return 1;
+    if (setupterm(nullptr, fd, &err) != OK) {
+        /* a type the database has but curses will not drive (a printing
+         * terminal) fits nothing; an unknown one is termknown's to refuse */
+        const char *name = getenv("TERM");
+        return !(name && *name && tgetent(nullptr, name) == 1);
+    }
     int fits = termhas("cup") && (termhas("clear") || termhas("ed"));
     del_curterm(cur_term);
     return fits;
@@ -53,13 +57,16 @@ void termrequirefit(int fd)
 }
 
 /* A terminal whose kind the terminal database does not know could show no
- * grid, and Escape could not be told from a key: the program says so and
- * ends before it has touched the terminal. */
-void termknown(void)
+ * grid, and Escape could not be told from a key; nor could one known to
+ * have no way to place the cursor (a printing or "dumb" terminal). The
+ * program says so and ends before it has touched the terminal. */
+void termknown(int fd)
 {
     const char *name = getenv("TERM");
-    if (name && *name && tgetent(nullptr, name) == 1)
+    if (name && *name && tgetent(nullptr, name) == 1) {
+        termrequirefit(fd);
         return;
+    }
     if (name && *name)
         fprintf(stderr, "%s: the terminal type \"%s\" is not known here\n",
                 program_invocation_short_name, name);

@@ -4,13 +4,14 @@ SGR mouse reports, its screen, its commands and its files checked."""
 import os
 import signal
 import subprocess
+import shutil
 import sys
 import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from fixture import DIRECTORY, MARKED, REST, Drive, config  # noqa: E402
+from fixture import DIRECTORY, MARKED, REST, SECTIONS, Drive, config  # noqa: E402
 from tmuxpane import Pane  # noqa: E402
 
 BUILD = os.environ.get("KORVANE_BUILD", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
@@ -312,6 +313,18 @@ class UserScreen(Launcher):
         self.assertNotIn("OLD-SCREEN-TEXT", screen)
         self.assertEqual([n for n, line in enumerate(lines) if line.strip()], [11, 13])
 
+    def test_a_terminal_shorter_than_the_screen_still_shows_the_name(self):
+        # the name's row 12 lies below a 10-row window: the rows shown end
+        # at the cursor, so the name stays in sight above the output
+        self.drive.write("SHOW.SH", 'echo "output of $1"; sleep 30\n')
+        self.drive.write("korvane.ini", config([("sh d:\\SHOW.SH %", ["*.TXT"])]))
+        self.start(rows=10, first="ONE.TXT")
+        self.pane.keys("Down", "Down", "Down", "Enter")    # ONE.TXT
+        lines = self.pane.waittext("output of").split("\n")
+        shown = [(n, line.strip()) for n, line in enumerate(lines) if line.strip()]
+        self.assertEqual(shown, [(6, "ONE.TXT"), (8, "output of " + self.host("ONE.TXT"))])
+        self.assertEqual(lines[6][34:], "ONE.TXT")
+
 
 class Lists(Launcher):
     def openlist(self):
@@ -465,14 +478,22 @@ class Endings(Launcher):
         self.assertIn(want, pane.text())
         self.assertTrue(pane.sttykept())
 
-    def test_an_unknown_terminal_is_refused_untouched(self):
-        pane = self.start(first=None, env={"TERM": "no-such-terminal"})
-        self.assertEqual(pane.status(), 4)
-        text = pane.text()
-        self.assertIn('terminal type "no-such-terminal" is not known', text)
-        self.assertNotIn("Waiting", text)
-        self.assertTrue(pane.sttykept())
-        self.assertEqual(pane.flags(), (0, 0, 0))
+    def test_an_unusable_terminal_is_refused_untouched(self):
+        # unknown to the database; known but with no way to place the
+        # cursor; a printing terminal that curses will not drive at all
+        for term, said in (("no-such-terminal", 'terminal type "no-such-terminal" is not known'),
+                           ("dumb", 'terminal "dumb" cannot place'),
+                           ("tty33", 'terminal "tty33" cannot place')):
+            with self.subTest(term=term):
+                pane = self.start(first=None, env={"TERM": term})
+                self.assertEqual(pane.status(), 4)
+                text = pane.text()
+                self.assertIn(said, text.replace("\n", ""))
+                self.assertNotIn("Waiting", text)
+                self.assertTrue(pane.sttykept())
+                self.assertEqual(pane.flags(), (0, 0, 0))
+                pane.close()
+                self.pane = None
 
     def test_no_waiting_message_stays_after_any_exit(self):
         self.drive.write("BAD.-O-", "d:\\ALPHA\\\r\nTHIRTEENCHARS\r\n")
@@ -533,6 +554,69 @@ class Endings(Launcher):
             self.pane.keys("Down")
         self.pane.waittext("F32.TXT")           # entry 35: ALPHA, BETA, FAVS, F00..
         self.assertNotIn("ALPHA", self.pane.text())
+        self.quit()
+
+
+class ShownNames(Launcher):
+    """Enter runs the very file whose name the grid shows."""
+
+    # Two long names whose aliases, made from each name alone, are the same,
+    # and a file literally named like that shared alias.
+    CLASH = ["ab long name 56939.txt", "ab long name 99916.txt", "AB7890~U.TXT"]
+
+    def startin(self, folder, files):
+        for name in files:
+            self.drive.write(os.path.join(folder, name), name)
+        self.drive.write(os.path.join(folder, self.program + ".ini"), config(SECTIONS))
+        self.start(cwd=self.host(folder), first="..")
+
+    def shown(self, count):
+        self.pane.waitfor(lambda s: len(self.pane.lines()[count].strip()) > 0)
+        return [line[:13].strip() for line in self.pane.lines()[1:count + 1]]
+
+    def test_names_that_share_an_alias_show_and_run_apart(self):
+        self.startin("CLASH", self.CLASH)
+        shown = self.shown(len(self.CLASH))
+        self.assertEqual(len(set(shown)), len(shown), shown)
+        self.pane.keys("Down")
+        for i in range(len(shown)):
+            self.pane.keys("Enter")
+            self.waitruns(i + 1)
+        runs = sorted(self.drive.runs())
+        self.assertEqual(runs, sorted("run1|" + self.host("CLASH/" + n) for n in self.CLASH))
+        self.quit()
+
+
+    def test_a_file_made_after_the_scan_never_takes_a_shown_name(self):
+        self.startin("TWIN", ["plain.txt"])
+        self.assertEqual(self.shown(1), ["PLAIN.TXT"])
+        self.drive.write("TWIN/PLAIN.TXT", "made later")
+        self.pane.keys("Down", "Enter")
+        self.assertEqual(self.waitruns(1), ["run1|" + self.host("TWIN/plain.txt")])
+        self.quit()
+
+
+    def test_a_file_gone_with_its_directory_runs_nothing_and_says_so(self):
+        self.drive.write("KEEP/GONE/G.TXT", "shown, then removed")
+        self.startin("KEEP", [])
+        self.pane.keys("Down", "Enter")                     # GONE
+        self.pane.waittext("G.TXT")
+        shutil.rmtree(self.host("KEEP/GONE"))
+        self.pane.keys("Down", "Enter")
+        self.pane.waittext("G.TXT")
+        self.pane.keys("Escape")
+        self.assertEqual(self.pane.status(), 0)
+        self.assertIn("Not run: the file is no longer there", self.pane.text())
+        self.assertEqual(self.drive.runs(), [])
+
+    def test_a_long_named_list_file_shows_as_a_list_and_opens(self):
+        self.drive.write("LONG/my favourites.-o-", "d:\\ALPHA\\\r\nA1.TXT\r\n")
+        self.startin("LONG", [])
+        self.pane.waitfor(lambda s: ".-O-" in s, timeout=3)
+        shown = self.shown(1)[0]
+        self.assertTrue(shown.startswith("MY") and shown.endswith(".-O-") and "~" in shown, shown)
+        self.pane.keys("Down", "Enter")
+        self.pane.waittext("A1.TXT")
         self.quit()
 
 

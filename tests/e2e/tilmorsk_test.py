@@ -140,6 +140,7 @@ class Batch(Launcher):
         pane = self.start(first=None)
         self.assertEqual(pane.status(), 2)
         self.assertIn("ERROR: Can't open temp.bat", pane.text())
+        self.assertNotIn("Waiting", pane.text())   # the scan's message goes with the grid
         self.assertTrue(pane.sttykept())
         self.assertEqual(pane.flags(), (0, 0, 0))
 
