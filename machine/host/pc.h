@@ -1,5 +1,5 @@
 /* The software PC under the seam on POSIX: how its rooms (memory, adapter,
- * mouse driver, file services, command processor, terminal) reach each other. */
+ * mouse driver, file services, start) reach each other and the terminal. */
 #ifndef MACHINE_HOST_PC_H
 #define MACHINE_HOST_PC_H
 
