@@ -53,7 +53,7 @@ void asuser()
 }
 
 /* Drive C: a scratch directory, also the working directory. */
-class List : public ::testing::Test {
+class list : public ::testing::Test {
 protected:
     scratchdir c;
 
@@ -161,9 +161,9 @@ void PrintTo(const readcase &r, std::ostream *os)
     *os << r.what;
 }
 
-class ListRead : public List, public ::testing::WithParamInterface<readcase> {};
+class listread : public list, public ::testing::WithParamInterface<readcase> {};
 
-TEST_P(ListRead, TakesWhatTheFileHolds)
+TEST_P(listread, TakesWhatTheFileHolds)
 {
     const readcase &r = GetParam();
     state.mark[3] = 1;
@@ -180,12 +180,12 @@ TEST_P(ListRead, TakesWhatTheFileHolds)
     EXPECT_EQ(state.row, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ListRead, ::testing::ValuesIn(readcases()),
+INSTANTIATE_TEST_SUITE_P(cases, listread, ::testing::ValuesIn(readcases()),
                          [](const auto &info) { return std::to_string(info.index); });
 
 /* A list opened puts the cursor, the pointer and the entry under it on
  * the first entry. */
-TEST_F(List, PutsCursorAndPointerOnTheFirstEntry)
+TEST_F(list, PutsCursorAndPointerOnTheFirstEntry)
 {
     mousedriverattach(1);
     ASSERT_NE(mousereset(), 0);
@@ -205,7 +205,7 @@ TEST_F(List, PutsCursorAndPointerOnTheFirstEntry)
 
 /* A list that cannot be opened leaves the browser as it was, but listpath
  * keeps the name the caller gave. */
-TEST_F(List, AnUnopenableListChangesNothing)
+TEST_F(list, AnUnopenableListChangesNothing)
 {
     openonly("NONE.-O-");
     EXPECT_EQ(state.listmode, 0);
@@ -216,7 +216,7 @@ TEST_F(List, AnUnopenableListChangesNothing)
 
 /* A file-name line over 12 characters ends the program with status 5 and
  * leaves the file as it was; twelve do not. */
-TEST_F(List, ANameOverTwelveCharactersEndsTheProgram)
+TEST_F(list, ANameOverTwelveCharactersEndsTheProgram)
 {
     struct {
         std::string content;
@@ -239,7 +239,7 @@ TEST_F(List, ANameOverTwelveCharactersEndsTheProgram)
 
 /* Loading what Insert wrote gives the same names under the same
  * directories; the file is CR LF text and no scratch file is left. */
-TEST_F(List, InsertWritesTheListBackWhole)
+TEST_F(list, InsertWritesTheListBackWhole)
 {
     const std::string text = "C:\\TOOLS\\\r\nEDIT.EXE\r\nVIEW.COM\r\nD:\\DOCS\\\r\nNOTES.TXT\r\n";
     open("FAVS.-O-", text);
@@ -258,7 +258,7 @@ TEST_F(List, InsertWritesTheListBackWhole)
 /* The scratch file of a save is made only under a name no file has: a
  * user's own file of the scratch name, or a link of that name to a file
  * outside every drive, is left as it was. */
-TEST_F(List, InsertNeverTouchesAFileOfTheScratchName)
+TEST_F(list, InsertNeverTouchesAFileOfTheScratchName)
 {
     scratchdir outside;
     outside.write("target", "outside");
@@ -316,9 +316,9 @@ void PrintTo(const savecase &s, std::ostream *os)
     *os << s.what;
 }
 
-class ListSave : public List, public ::testing::WithParamInterface<savecase> {};
+class listsave : public list, public ::testing::WithParamInterface<savecase> {};
 
-TEST_P(ListSave, WritesTheLinesLeft)
+TEST_P(listsave, WritesTheLinesLeft)
 {
     const savecase &s = GetParam();
     open("L.-O-", s.content);
@@ -330,12 +330,12 @@ TEST_P(ListSave, WritesTheLinesLeft)
     EXPECT_EQ(c.read("L.-O-"), s.written);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ListSave, ::testing::ValuesIn(savecases),
+INSTANTIATE_TEST_SUITE_P(cases, listsave, ::testing::ValuesIn(savecases),
                          [](const auto &info) { return std::to_string(info.index); });
 
 /* Delete removes the cursor's entry and shifts the rest with their
  * directories and marks; the cursor stays, or goes to the new last entry. */
-TEST_F(List, DeleteRemovesTheCursorsEntry)
+TEST_F(list, DeleteRemovesTheCursorsEntry)
 {
     struct {
         int cursor;
@@ -362,7 +362,7 @@ TEST_F(List, DeleteRemovesTheCursorsEntry)
 }
 
 /* The last entry of a list stays, and outside list mode nothing moves. */
-TEST_F(List, DeleteLeavesTheLastEntryAndTheDirectoryGrid)
+TEST_F(list, DeleteLeavesTheLastEntryAndTheDirectoryGrid)
 {
     open("L.-O-", "C:\\A\\\r\nONLY.EXE\r\n");
     deleteentry();
@@ -378,7 +378,7 @@ TEST_F(List, DeleteLeavesTheLastEntryAndTheDirectoryGrid)
 
 /* Exactly 300 names and a directory line with none under it is a whole
  * list: Insert writes it back, the empty directory left out as always. */
-TEST_F(List, InsertWritesBackThreeHundredNamesAndAnEmptyDirectory)
+TEST_F(list, InsertWritesBackThreeHundredNamesAndAnEmptyDirectory)
 {
     open("L.-O-", "C:\\A\\\r\n" + names(300) + "D:\\B\\\r\n");
     setcursor(0);
@@ -389,7 +389,7 @@ TEST_F(List, InsertWritesBackThreeHundredNamesAndAnEmptyDirectory)
 
 /* Outside list mode, and for a list read only in part, Insert writes and
  * creates nothing: the rest of the file would be lost. */
-TEST_F(List, InsertWritesNothingForAListNotReadWhole)
+TEST_F(list, InsertWritesNothingForAListNotReadWhole)
 {
     struct {
         const char *what;
@@ -438,7 +438,7 @@ const std::string onename = "C:\\A\\\r\nY.EXE\r\n";
 
 /* A list that a plain write could not write ends the program with status
  * 3 and its message, and stays as it was, with no scratch file beside it. */
-TEST_F(List, AListThatCannotBeWrittenEndsTheProgram)
+TEST_F(list, AListThatCannotBeWrittenEndsTheProgram)
 {
     struct {
         const char *what;
@@ -478,7 +478,7 @@ TEST_F(List, AListThatCannotBeWrittenEndsTheProgram)
 /* Where no scratch file can be made, a list that a plain write can write
  * is written in place: in a directory closed to the user, or beside files
  * that hold every scratch name. */
-TEST_F(List, AWritableListIsSavedWhereNoScratchFileCanBeMade)
+TEST_F(list, AWritableListIsSavedWhereNoScratchFileCanBeMade)
 {
     const char tails[] = "$0123456789";
     struct {
@@ -520,7 +520,7 @@ TEST_F(List, AWritableListIsSavedWhereNoScratchFileCanBeMade)
 /* A write that fails half-way (here the file-size limit, as a full disk
  * would) leaves the old list whole, removes the scratch file, and ends the
  * program with status 3 and its message. */
-TEST_F(List, AFailedWriteLeavesTheListAsItWas)
+TEST_F(list, AFailedWriteLeavesTheListAsItWas)
 {
     const std::string text = "C:\\A\\\r\n" + names(40);
     open("L.-O-", text);
@@ -559,7 +559,7 @@ identity identityof(const std::string &host)
 
 /* What a plain write keeps, a save keeps: the mode; the owner of a list
  * that is another user's; every name of a list with several. */
-TEST_F(List, InsertKeepsTheModeTheOwnerAndTheNames)
+TEST_F(list, InsertKeepsTheModeTheOwnerAndTheNames)
 {
     struct {
         const char *what;
@@ -598,7 +598,7 @@ TEST_F(List, InsertKeepsTheModeTheOwnerAndTheNames)
 
 /* A list that is a symbolic link stays one and its target gets the new
  * text, on this file system or another (where no rename can reach). */
-TEST_F(List, InsertFollowsALink)
+TEST_F(list, InsertFollowsALink)
 {
     char shm[] = "/dev/shm/korvane-test-XXXXXX";
     bool othersystem = mkdtemp(shm) != nullptr;

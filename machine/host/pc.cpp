@@ -8,6 +8,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "machine/host/term.h"
+
 jmp_buf *pcexitjump;
 int pcexitstatus;
 int pcmidline;
