@@ -419,7 +419,9 @@ class Commands(Launcher):
                     self.assertTrue(self.waitrunning("sleep 3017", True))
                     os.kill(Endings.programpid(self), sig)
                     self.assertNotEqual(pane.status(), 0)
-                    self.assertEqual(running("sleep 3017"), [])
+                    # passed on to the command's group, which a loaded
+                    # machine may take a moment to end
+                    self.assertFalse(self.waitrunning("sleep 3017", False))
                     self.assertTrue(pane.sttykept())
                 finally:
                     pane.close()
