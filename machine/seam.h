@@ -87,6 +87,9 @@ int doscreatenew(const char *name);              /* create; -1 if it exists (5Bh
 int dosread(int handle, void *buf, uint16_t n);  /* bytes read, 0 at end */
 int doswrite(int handle, const void *buf, uint16_t n);
 int32_t dosseekend(int handle);                  /* to the end; new offset */
+/* The file cut at length, no more than its size, the offset there (on DOS
+ * a seek and a write of no bytes). 0, or -1. */
+int dostruncate(int handle, int32_t length);
 int dosclose(int handle);
 /* Rename from over to: the old file to is replaced whole or not at all.
  * -1, nothing changed, where the new file could not keep what the old one

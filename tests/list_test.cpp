@@ -11,6 +11,8 @@
 #include <iterator>
 #include <ostream>
 #include <string>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -539,6 +541,127 @@ TEST_F(list, AFailedWriteLeavesTheListAsItWas)
     EXPECT_EQ(out, "\nERROR: Can't write c:\\L.-O-\n");
     EXPECT_EQ(c.read("L.-O-"), text);
     EXPECT_EQ(files(), std::vector<std::string>{"L.-O-"});
+}
+
+/* 297 names of 12 characters with line feeds alone: 3,867 bytes, in one
+ * block of 4 KB; written back with CR LF, the list grows by a byte a line,
+ * into a second block. */
+const std::string lflist = [] {
+    std::string s = "C:\\A\\\n";
+    for (int i = 0; i < 297; i++) {
+        std::string n = std::to_string(i);
+        s += "N" + std::string(7 - n.size(), '0') + n + ".EXE\n";
+    }
+    return s;
+}();
+
+/* The file-size limit of a save in place, in bytes. */
+rlim_t savelimit;
+
+/* Saves as the user nobody under the file-size limit savelimit. */
+void savelimited()
+{
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit small = {savelimit, savelimit};
+    setrlimit(RLIMIT_FSIZE, &small);
+    asuser();
+    savelist();
+}
+
+/* Where the new list is longer than the old one and the file cannot grow
+ * to hold it, a save in place (no scratch file in a closed directory)
+ * leaves the old list byte for byte, whether none or part of the growth
+ * fits, and ends the program with status 3. */
+TEST_F(list, ALongerListThatDoesNotFitLeavesTheOldOneWhole)
+{
+    const rlim_t more[] = {0, 100};
+    for (rlim_t m : more) {
+        SCOPED_TRACE(m);
+        c.mkdir("D");
+        open("D/L.-O-", lflist);
+        ASSERT_EQ(state.count, 297);
+        fs::permissions(c.host("D/L.-O-"), fs::perms(0666));
+        fs::permissions(c.host("D"), fs::perms(0555));
+        savelimit = lflist.size() + m;
+        std::string out;
+        EXPECT_EQ(exitstatusof(savelimited, &out), 3);
+        EXPECT_EQ(out, "\nERROR: Can't write c:\\D\\L.-O-\n");
+        EXPECT_EQ(c.read("D/L.-O-"), lflist);
+        EXPECT_EQ(files("D"), std::vector<std::string>{"L.-O-"});
+        fs::permissions(c.host("D"), fs::perms(0755));
+    }
+}
+
+/* A file system of 64 KB and 64 names of its own on dir, in a mount
+ * namespace of this test process; false where it may not have one. */
+bool smalldisk(const std::string &dir)
+{
+    return geteuid() == 0 && unshare(CLONE_NEWNS) == 0 &&
+           mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k,nr_inodes=64") == 0;
+}
+
+/* Fills the disk below dir: every block, and with names every name too. */
+void filldisk(const std::string &dir, bool names)
+{
+    FILE *f = fopen((dir + "/FILL").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    setvbuf(f, nullptr, _IONBF, 0);
+    std::string block(4096, 'F');
+    while (fwrite(block.data(), 1, block.size(), f) == block.size()) {
+    }
+    while (fwrite("F", 1, 1, f) == 1) {
+    }
+    fclose(f);
+    for (int i = 0; names; i++) {
+        FILE *g = fopen((dir + "/F" + std::to_string(i)).c_str(), "wb");
+        names = g != nullptr;
+        if (g)
+            fclose(g);
+    }
+}
+
+/* On a full disk, with names left for a scratch file or not, a list with
+ * an entry deleted is saved, and a list that grows keeps its old text byte
+ * for byte and ends the program with status 3. */
+TEST_F(list, AFullDiskSavesAShorterListAndKeepsALongerOneWhole)
+{
+    c.mkdir("D");
+    if (!smalldisk(c.host("D")))
+        GTEST_SKIP() << "no file system of its own can be mounted here";
+    const std::string crlf = "C:\\A\\\r\n" + names(297);
+    struct {
+        const char *what;
+        bool names;              /* no name is left for a scratch file */
+        const std::string &old;
+        bool shorter;            /* an entry deleted before the save */
+        int status;
+    } cases[] = {
+        {"blocks full, a shorter list", false, crlf, true, 0},
+        {"blocks and names full, a shorter list", true, crlf, true, 0},
+        {"blocks full, a longer list", false, lflist, false, 3},
+        {"blocks and names full, a longer list", true, lflist, false, 3},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        open("D/L.-O-", k.old);
+        ASSERT_EQ(state.count, 297);
+        if (k.shorter)
+            deleteentry();
+        filldisk(c.host("D"), k.names);
+        EXPECT_EQ(exitstatusof([] { savelist(); }), k.status);
+        std::string want = k.old;
+        if (k.shorter)
+            want.erase(want.find("N0.EXE"), 8);
+        EXPECT_EQ(c.read("D/L.-O-"), k.status == 0 ? want : k.old);
+        for (const auto &e : fs::directory_iterator(c.host("D")))
+            EXPECT_EQ(e.path().filename().string().find(".$$"), std::string::npos)
+                << "no scratch file left";
+        for (const auto &e : fs::directory_iterator(c.host("D")))
+            if (e.path().filename() != "L.-O-")
+                fs::remove(e.path());
+    }
+    umount2(c.host("D").c_str(), MNT_DETACH);
 }
 
 /* The identity of a host file: which file it is, its owner and its names. */

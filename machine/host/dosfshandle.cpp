@@ -140,6 +140,15 @@ int32_t dosseekend(int handle)
     return end < 0 || end > INT32_MAX ? -1 : (int32_t)end;
 }
 
+/* Cuts the file as a write of no bytes at that offset does on DOS. */
+int dostruncate(int handle, int32_t length)
+{
+    int fd = dosfshostfd(handle);
+    if (fd < 0 || length < 0 || ftruncate(fd, length) != 0)
+        return -1;
+    return lseek(fd, length, SEEK_SET) == length ? 0 : -1;
+}
+
 /* The standard handles stay open: the host's own streams stand behind them. */
 int dosclose(int handle)
 {
