@@ -179,10 +179,7 @@ TEST_F(scan, UnreadableDirectoryStillListsDotDot)
             _exit(write(out[1], seen.data(), seen.size()) == (ssize_t)seen.size() ? 0 : 1);
         }
         close(out[1]);
-        std::string seen;
-        char buf[256];
-        for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
-            seen.append(buf, (size_t)n);
+        std::string seen = readall(out[0]);
         close(out[0]);
         int status;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);

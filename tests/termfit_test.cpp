@@ -4,6 +4,7 @@
 #include "machine/host/pc.h"
 #include "machine/host/term.h"
 #include "tests/support/ptyterm.h"
+#include "tests/support/support.h"
 
 #include <gtest/gtest.h>
 
@@ -40,10 +41,7 @@ std::string stderrof(void (*f)(), int &status)
     dup2(saved, 2);
     close(saved);
     close(pipefd[1]);
-    std::string got;
-    char buf[512];
-    for (ssize_t n; (n = read(pipefd[0], buf, sizeof buf)) > 0;)
-        got.append(buf, (size_t)n);
+    std::string got = readall(pipefd[0]);
     close(pipefd[0]);
     return got;
 }

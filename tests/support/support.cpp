@@ -82,6 +82,15 @@ void mapdrives(const std::string &dosdrives, const std::string &cwd)
 
 /* Output still buffered here is flushed before the fork: else the child
  * would write its copy too when it ends through the exit service. */
+std::string readall(int fd)
+{
+    std::string got;
+    char buf[512];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
+        got.append(buf, (size_t)n);
+    return got;
+}
+
 int exitstatusof(void (*f)(), std::string *out)
 {
     char name[] = "/tmp/korvane-out-XXXXXX";

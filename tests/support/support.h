@@ -35,6 +35,9 @@ struct delivery {
 };
 extern std::vector<delivery> deliveries;
 
+/* Everything a descriptor gives until its end, as a pipe's far side. */
+std::string readall(int fd);
+
 /* Runs f in a child process and returns its exit status, or -1 if it did
  * not exit normally; for the paths that end the program. The child's
  * standard output goes into out (or nowhere). */
