@@ -6,6 +6,7 @@ import subprocess
 import unittest
 
 from dosbox import BUILD, Drive, Screen, testrun
+from fatimage import floppy, rootfiles
 
 COLOURS = "1\n7\n4\n14\n2\n15\n"     # rest 17h, marked and cursor 4Eh, directory 2Fh
 LAUNCHER_INI = COLOURS + "launcher\necho ran %> RAN.OUT\n*.TXT\n-\n"
@@ -200,6 +201,36 @@ class ReadOnlyDrive(DosTest):
         with open(os.path.join(work, "F.-O-"), "rb") as f:
             self.assertEqual(f.read(), listed.replace("\n", "\r\n").encode())
         self.assertEqual(sorted(os.listdir(work)), sorted(files))
+
+
+class FullDirectory(DosTest):
+    def test_a_list_is_saved_in_a_root_directory_with_no_room_to_spare(self):
+        """No free entry: no scratch file can be made and the list is
+        written in place. Two (DOSBox's rename makes the new entry before
+        it drops the old one): the scratch file replaces the list through
+        the backup name. Either way nothing else is left behind."""
+        listed = b"a:\\\r\nA.TXT\r\nB.TXT\r\nC.TXT\r\n"
+        files = {"KORVANE.INI": LAUNCHER_INI.replace("\n", "\r\n").encode(), "F.-O-": listed,
+                 "A.TXT": b"a\r\n", "B.TXT": b"b\r\n", "C.TXT": b"c\r\n"}
+        for free in (0, 2):
+            with self.subTest(free=free):
+                d = self.drive({})
+                path = os.path.join(d.root, "FLOPPY.IMG")
+                with open(path, "wb") as f:
+                    f.write(floppy(files, 224 - len(files) - free))
+                # the list is the root's first entry; opened, its cursor
+                # stands on B.TXT
+                d.run(["imgmount a " + path + " -t floppy", "a:",
+                       "C:\\TESTRUN.COM - C:\\KORVANE.COM 1C0D 5300 5200",
+                       "if errorlevel 1 echo 1> C:\\LEVEL.TXT", "c:"])
+                with open(path, "rb") as f:
+                    left = {name: data for name, data in rootfiles(f.read()).items()
+                            if not name.startswith("FILL")}
+                self.assertEqual(left.pop("F.-O-"), b"a:\\\r\nA.TXT\r\nC.TXT\r\n")
+                self.assertEqual(left.pop("EXIT.TXT", b"0 0\r\n"), b"0 0\r\n")
+                self.assertEqual(left, {k: v for k, v in files.items() if k != "F.-O-"})
+                with open(os.path.join(d.root, "LEVEL.TXT"), "rb") as f:
+                    self.assertEqual(f.read(), b"")
 
 
 class Missing(DosTest):
