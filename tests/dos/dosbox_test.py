@@ -59,13 +59,22 @@ class Launcher(DosTest):
 
 
     def test_a_list_thinned_and_saved_replaces_the_old_one_whole(self):
-        d = self.drive(dict(FILES, **{"korvane.ini": LAUNCHER_INI,
-                                      "F.-O-": "c:\\WORK\\\nA.TXT\nB.TXT\nC.TXT\n"}))
-        # open the list (the cursor then stands on B.TXT), Delete, Insert
-        d.run([testrun("KORVANE.COM", "-", ("down", "enter", "5300", "insert"))])
-        self.assertEqual(d.read("EXIT.TXT"), b"0 0\r\n")
-        self.assertEqual(d.read("F.-O-"), b"c:\\WORK\\\r\nA.TXT\r\nC.TXT\r\n")
-        self.assertEqual(sorted(n for n in os.listdir(d.work) if n.startswith("F.")), ["F.-O-"])
+        """A backup left by an earlier run goes; a file with the first
+        scratch name is the user's and stays as it was."""
+        cases = ({}, {"F.~~~": "stale\n"}, {"F.$$$": "mine\n"})
+        for extra in cases:
+            with self.subTest(sorted(extra)):
+                d = self.drive(dict(FILES, **{"korvane.ini": LAUNCHER_INI,
+                                              "F.-O-": "c:\\WORK\\\nA.TXT\nB.TXT\nC.TXT\n"}, **extra))
+                # open the list (the cursor then stands on B.TXT), Delete, Insert
+                d.run([testrun("KORVANE.COM", "-", ("down", "enter", "5300", "insert"))])
+                self.assertEqual(d.read("EXIT.TXT"), b"0 0\r\n")
+                self.assertEqual(d.read("F.-O-"), b"c:\\WORK\\\r\nA.TXT\r\nC.TXT\r\n")
+                mine = [n for n in extra if n != "F.~~~"]
+                self.assertEqual(sorted(n for n in os.listdir(d.work) if n.startswith("F.")),
+                                 sorted(["F.-O-"] + mine))
+                for name in mine:
+                    self.assertEqual(d.read(name), b"mine\r\n")
 
     def test_many_commands_keep_no_dos_memory(self):
         """Fourteen commands in one run: MEM sees the same free memory in
