@@ -1,10 +1,12 @@
 """The DOS programs as a person uses them, in DOSBox: keys in the BIOS
 buffer, the screen and font read back, files checked byte for byte."""
 import os
+import re
 import subprocess
 import unittest
 
 from dosbox import BUILD, Drive, Screen, testrun
+from fatimage import floppy, rootfiles
 
 COLOURS = "1\n7\n4\n14\n2\n15\n"     # rest 17h, marked and cursor 4Eh, directory 2Fh
 LAUNCHER_INI = COLOURS + "launcher\necho ran %> RAN.OUT\n*.TXT\n-\n"
@@ -57,13 +59,48 @@ class Launcher(DosTest):
 
 
     def test_a_list_thinned_and_saved_replaces_the_old_one_whole(self):
-        d = self.drive(dict(FILES, **{"korvane.ini": LAUNCHER_INI,
-                                      "F.-O-": "c:\\WORK\\\nA.TXT\nB.TXT\nC.TXT\n"}))
-        # open the list (the cursor then stands on B.TXT), Delete, Insert
-        d.run([testrun("KORVANE.COM", "-", ("down", "enter", "5300", "insert"))])
+        """A backup left by an earlier run goes; a file with the first
+        scratch name is the user's and stays as it was."""
+        cases = ({}, {"F.~~~": "stale\n"}, {"F.$$$": "mine\n"})
+        for extra in cases:
+            with self.subTest(sorted(extra)):
+                d = self.drive(dict(FILES, **{"korvane.ini": LAUNCHER_INI,
+                                              "F.-O-": "c:\\WORK\\\nA.TXT\nB.TXT\nC.TXT\n"}, **extra))
+                # open the list (the cursor then stands on B.TXT), Delete, Insert
+                d.run([testrun("KORVANE.COM", "-", ("down", "enter", "5300", "insert"))])
+                self.assertEqual(d.read("EXIT.TXT"), b"0 0\r\n")
+                self.assertEqual(d.read("F.-O-"), b"c:\\WORK\\\r\nA.TXT\r\nC.TXT\r\n")
+                mine = [n for n in extra if n != "F.~~~"]
+                self.assertEqual(sorted(n for n in os.listdir(d.work) if n.startswith("F.")),
+                                 sorted(["F.-O-"] + mine))
+                for name in mine:
+                    self.assertEqual(d.read(name), b"mine\r\n")
+
+    def test_many_commands_keep_no_dos_memory(self):
+        """Fourteen commands in one run: MEM sees the same free memory in
+        the first and the last, and the prompt gets all of it back."""
+        files = {"F%02d.TXT" % k: "x\n" for k in range(20)}
+        ini = COLOURS + "memory\ncall M.BAT %\n*.TXT\n-\n"
+        d = self.drive(dict(files, **{"korvane.ini": ini, "M.BAT": "@mem >> RUNS.OUT\n"}))
+        d.run(["mem > BEFORE.OUT", testrun("KORVANE.COM", "-", ("down",) + ("enter",) * 14),
+               "mem > AFTER.OUT"])
+        free = {name: re.findall(rb"(\d+) Kb free conventional", d.read(name) or b"")
+                for name in ("BEFORE.OUT", "RUNS.OUT", "AFTER.OUT")}
+        self.assertEqual(len(free["RUNS.OUT"]), 14)
+        self.assertEqual(set(free["RUNS.OUT"]), {free["RUNS.OUT"][0]})
+        self.assertEqual(free["AFTER.OUT"], free["BEFORE.OUT"])
+
+    def test_a_command_that_starts_the_launcher_again(self):
+        """The inner run, under a driver of its own, runs B.TXT."""
+        nest = ('@echo off\nif "%1"=="c:\\WORK\\B.TXT" goto inner\n'
+                "C:\\TESTRUN.COM - C:\\KORVANE.COM 5000 5000 1C0D\n"
+                "copy EXIT.TXT INNER.TXT > NUL\ngoto end\n:inner\necho inner> INNER.OUT\n:end\n")
+        ini = COLOURS + "nested\ncall NEST.BAT %\n*.TXT\n-\n"
+        d = self.drive(dict(FILES, **{"korvane.ini": ini, "NEST.BAT": nest}))
+        d.run([testrun("KORVANE.COM", "-", ("down", "enter"))])
+        self.assertEqual(d.read("INNER.OUT"), b"inner\r\n")
+        self.assertEqual(d.read("INNER.TXT"), b"0 0\r\n")
         self.assertEqual(d.read("EXIT.TXT"), b"0 0\r\n")
-        self.assertEqual(d.read("F.-O-"), b"c:\\WORK\\\r\nA.TXT\r\nC.TXT\r\n")
-        self.assertEqual(sorted(n for n in os.listdir(d.work) if n.startswith("F.")), ["F.-O-"])
 
     def test_f1_shows_the_configuration_on_the_grid_screen(self):
         """The dump comes at the help's wait for a key."""
@@ -106,6 +143,103 @@ class Screens(DosTest):
         self.assertEqual(len(rom), 2048)
         self.assertEqual(tilmorsk, rom)
         self.assertNotEqual(rom, font)
+
+
+# A .COM of six instructions that asks DOS for a key (0Bh, 07h) and
+# ends: under the driver with "d" it dumps the screen as the prompt has it.
+POLL = bytes.fromhex("B40B" "CD21" "B407" "CD21" "B8004C" "CD21")
+
+
+class Leaving(DosTest):
+    def test_the_prompt_gets_its_mode_rows_and_font_back(self):
+        for program, ini in (("KORVANE.COM", ("korvane.ini", LAUNCHER_INI)),
+                             ("TILMORSK.COM", ("tilmorsk.ini", BATCH_INI))):
+            with self.subTest(program):
+                d = self.drive(dict(FILES, **{ini[0]: ini[1], "POLL.COM": POLL}))
+                d.run([testrun("WORK\\POLL.COM", "d"), "copy SCREEN.DMP BEFORE.DMP > NUL",
+                       "copy FONT.DMP BEFORE.FNT > NUL", testrun(program, "-", ("down", "space")),
+                       testrun("WORK\\POLL.COM", "d")])
+                before, after = Screen(d.read("BEFORE.DMP")), Screen(d.read("SCREEN.DMP"))
+                self.assertEqual((after.mode, after.rows), (before.mode, before.rows))
+                self.assertEqual((after.mode, after.rows), (3, 25))
+                self.assertEqual(d.read("FONT.DMP"), d.read("BEFORE.FNT"))
+
+    def test_a_drive_visited_is_left_and_commands_run_from_the_start_drive(self):
+        """Z: is DOSBox's own drive; the letter keys go there and back."""
+        d = self.drive(dict(FILES, **{"korvane.ini": LAUNCHER_INI}))
+        d.run([testrun("KORVANE.COM", "-", ("2C7A", "2E63", "down", "enter")), "cd > CWD.TXT"])
+        self.assertEqual(d.read("RAN.OUT"), b"ran c:\\WORK\\A.TXT\r\n")
+        self.assertEqual(d.read("CWD.TXT"), b"C:\\WORK\r\n")
+        self.assertEqual(d.read("EXIT.TXT"), b"0 0\r\n")
+
+
+class ReadOnlyDrive(DosTest):
+    """A folder mounted as a CD-ROM refuses every write, as a
+    write-protected disk does; the exit status comes through ERRORLEVEL."""
+
+    def run_on_cdrom(self, program, files, keys):
+        d = self.drive({})
+        cd = os.path.join(d.root, "CD")
+        os.makedirs(os.path.join(cd, "WORK"))
+        for name, data in files.items():
+            with open(os.path.join(cd, "WORK", name), "wb") as f:
+                f.write(data.replace("\n", "\r\n").encode("cp437"))
+        levels = ["if errorlevel %d echo %d> C:\\WORK\\LEVEL%d.TXT" % (n, n, n) for n in (1, 2, 3, 4)]
+        d.run(["mount d " + cd + " -t cdrom", "d:", "cd \\WORK",
+               testrun(program, "-", keys, redirect="C:\\WORK\\OUT.TXT")] + levels + ["c:"])
+        status = max([n for n in (1, 2, 3, 4) if d.read("LEVEL%d.TXT" % n) == b"%d\r\n" % n] or [0])
+        return d.read("OUT.TXT"), status, os.path.join(cd, "WORK")
+
+    def test_the_batch_maker_says_why_and_ends_with_status_2(self):
+        cases = (({"TEMP.BAT": "old\n"}, b"ERROR: Can't write temp.bat"),
+                 ({}, b"ERROR: Can't open temp.bat"))
+        for extra, message in cases:
+            with self.subTest(message):
+                files = dict(FILES, **{"tilmorsk.ini": BATCH_INI}, **extra)
+                out, status, work = self.run_on_cdrom("TILMORSK.COM", files, ("down", "space", "enter"))
+                self.assertTrue(out.endswith(b"\r\n" + message + b"\r\n"), out)
+                self.assertEqual(status, 2)
+                self.assertEqual(sorted(os.listdir(work)), sorted(files))
+
+    def test_a_list_that_cannot_be_written_ends_with_status_3_and_stays(self):
+        listed = "d:\\WORK\\\nA.TXT\nB.TXT\nC.TXT\n"
+        files = dict(FILES, **{"korvane.ini": LAUNCHER_INI, "F.-O-": listed})
+        out, status, work = self.run_on_cdrom("KORVANE.COM", files, ("down", "enter", "5300", "insert"))
+        self.assertTrue(out.endswith(b"\r\nERROR: Can't write d:\\WORK\\F.-O-\r\n"), out)
+        self.assertEqual(status, 3)
+        with open(os.path.join(work, "F.-O-"), "rb") as f:
+            self.assertEqual(f.read(), listed.replace("\n", "\r\n").encode())
+        self.assertEqual(sorted(os.listdir(work)), sorted(files))
+
+
+class FullDirectory(DosTest):
+    def test_a_list_is_saved_in_a_root_directory_with_no_room_to_spare(self):
+        """No free entry: no scratch file can be made and the list is
+        written in place. Two (DOSBox's rename makes the new entry before
+        it drops the old one): the scratch file replaces the list through
+        the backup name. Either way nothing else is left behind."""
+        listed = b"a:\\\r\nA.TXT\r\nB.TXT\r\nC.TXT\r\n"
+        files = {"KORVANE.INI": LAUNCHER_INI.replace("\n", "\r\n").encode(), "F.-O-": listed,
+                 "A.TXT": b"a\r\n", "B.TXT": b"b\r\n", "C.TXT": b"c\r\n"}
+        for free in (0, 2):
+            with self.subTest(free=free):
+                d = self.drive({})
+                path = os.path.join(d.root, "FLOPPY.IMG")
+                with open(path, "wb") as f:
+                    f.write(floppy(files, 224 - len(files) - free))
+                # the list is the root's first entry; opened, its cursor
+                # stands on B.TXT
+                d.run(["imgmount a " + path + " -t floppy", "a:",
+                       "C:\\TESTRUN.COM - C:\\KORVANE.COM 1C0D 5300 5200",
+                       "if errorlevel 1 echo 1> C:\\LEVEL.TXT", "c:"])
+                with open(path, "rb") as f:
+                    left = {name: data for name, data in rootfiles(f.read()).items()
+                            if not name.startswith("FILL")}
+                self.assertEqual(left.pop("F.-O-"), b"a:\\\r\nA.TXT\r\nC.TXT\r\n")
+                self.assertEqual(left.pop("EXIT.TXT", b"0 0\r\n"), b"0 0\r\n")
+                self.assertEqual(left, {k: v for k, v in files.items() if k != "F.-O-"})
+                with open(os.path.join(d.root, "LEVEL.TXT"), "rb") as f:
+                    self.assertEqual(f.read(), b"")
 
 
 class Missing(DosTest):

@@ -268,7 +268,9 @@ static void dumpromfont(void)
 }
 
 /* Keys in, vectors hooked, the program run, vectors back, status out;
- * a program that could not start is recorded as 255 255. */
+ * a program that could not start is recorded as 255 255. The exit code
+ * is also the driver's own, for a batch file's IF ERRORLEVEL where the
+ * current directory cannot take EXIT.TXT. */
 int main(int argc, char **argv)
 {
     machinestart(argc, argv, nullptr);
@@ -300,19 +302,15 @@ int main(int argc, char **argv)
 
     char text[24];
     char *p = text;
-    if (ran < 0) {
-        p = putnumber(p, 255);
-        *p++ = ' ';
-        p = putnumber(p, 255);
-    } else {
-        regpack r = doscall(0x4D00, 0, 0, 0);
-        p = putnumber(p, r.ax & 0xFF);
-        *p++ = ' ';
-        p = putnumber(p, r.ax >> 8);
-    }
+    uint16_t code = 0xFFFF;
+    if (ran >= 0)
+        code = doscall(0x4D00, 0, 0, 0).ax;
+    p = putnumber(p, code & 0xFF);
+    *p++ = ' ';
+    p = putnumber(p, code >> 8);
     *p++ = '\r';
     *p++ = '\n';
     *p = 0;
     writestatus(text);
-    return 0;
+    return code & 0xFF;
 }
