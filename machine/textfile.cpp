@@ -20,6 +20,26 @@ static int ismode(const char *mode, const char *m)
     return textsamestart(mode, m, textlength(m) + 1);
 }
 
+/* A file that ends in the 1Ah mark, as DOS editors leave one, would hide
+ * from every reader the lines appended after it: the appending stream
+ * drops that one byte when it opens, as DOS's C libraries do for "a+".
+ * The file's size bounds the look, so a device is never read. */
+static void dropendmark(const char *name, int h)
+{
+    int32_t size = dosseekend(h);
+    int r = size > 0 ? dosopen(name, openread) : -1;
+    if (r < 0)
+        return;
+    char b[64];
+    char last = 0;
+    int32_t seen = 0;
+    for (int n; seen < size && (n = dosread(r, b, sizeof b)) > 0; seen += n)
+        last = b[n - 1];
+    dosclose(r);
+    if (seen == size && last == 0x1A)
+        dostruncate(h, size - 1);
+}
+
 textfile *textopen(const char *name, const char *mode)
 {
     textfile *f = freestream();
@@ -47,6 +67,8 @@ textfile *textopen(const char *name, const char *mode)
                 dosclose(made);
             h = dosopen(name, openappend);
         }
+        if (h >= 0)
+            dropendmark(name, h);
         appending = 1;
     }
     if (h < 0)

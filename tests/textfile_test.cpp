@@ -108,11 +108,18 @@ TEST_F(textfiles, AppendingCreatesOrAddsAfterEverything)
     ASSERT_NE(f, nullptr);
     textclose(f);
     EXPECT_EQ(dir.read("TEMP.BAT"), "");
+    /* a final 1Ah would hide what comes after it: it goes; one inside the
+     * file is the file's own */
     dir.write("TEMP.BAT", std::string("old\r\n\x1a", 6));
     f = textopen("TEMP.BAT", "a+t");
     textputs("new\n", f);
     textclose(f);
-    EXPECT_EQ(dir.read("TEMP.BAT"), std::string("old\r\n\x1anew\r\n", 11));
+    EXPECT_EQ(dir.read("TEMP.BAT"), "old\r\nnew\r\n");
+    dir.write("TEMP.BAT", std::string("a\x1a\r\nb\r\n", 7));
+    f = textopen("TEMP.BAT", "a+t");
+    textputs("c\n", f);
+    textclose(f);
+    EXPECT_EQ(dir.read("TEMP.BAT"), std::string("a\x1a\r\nb\r\nc\r\n", 10));
 }
 
 /* Two programs appending to one file: each write lands at the end as the

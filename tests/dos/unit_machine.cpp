@@ -20,6 +20,11 @@ static void streamtests(void)
     check(f && textputs("\nc\n", f) == 0 && textclose(f) == 0, "appended");
     readfile("T.TXT", text, sizeof text);
     check(sametext(text, "a\r\nb\r\nc\r\n"), "after what was there");
+    writefile("T.TXT", "a\r\n\x1A");
+    f = textopen("T.TXT", "a+t");
+    check(f && textputs("b\n", f) == 0 && textclose(f) == 0, "appended after an end mark");
+    readfile("T.TXT", text, sizeof text);
+    check(sametext(text, "a\r\nb\r\n"), "the end mark dropped");
 
     writefile("T.TXT", "x\r\ny\r\r\nz\x1Aw\r\n");
     f = textopen("T.TXT", "rt");

@@ -31,8 +31,9 @@ class Batch(Launcher):
         self.start()
         self.pane.keys("Down", "Down", "Down", "Enter")      # ONE.TXT
         line1 = b"sh d:\\LOG.SH run1 d:\\ONE.TXT\r\n"
-        # Flushed at the end of the run sequence, before Escape.
-        self.assertEqual(self.batch(b"@echo off\r\n\x1a" + line1), b"@echo off\r\n\x1a" + line1)
+        # Flushed at the end of the run sequence, before Escape; the end
+        # mark an editor left goes, so that DOS reads the new lines too.
+        self.assertEqual(self.batch(b"@echo off\r\n" + line1), b"@echo off\r\n" + line1)
         self.assertEqual(self.drive.runs(), [])              # nothing ran
         self.quit()
         self.pane.close()
@@ -41,7 +42,7 @@ class Batch(Launcher):
         self.pane.keys("2", "Down", "Down", "Down", "Down", "Enter")  # THREE.TXT, choice 2
         line2 = b"sh d:\\LOG.SH run2 d:\\THREE.TXT\r\n"
         self.quit()
-        self.assertEqual(self.drive.read("temp.bat"), b"@echo off\r\n\x1a" + line1 + line2)
+        self.assertEqual(self.drive.read("temp.bat"), b"@echo off\r\n" + line1 + line2)
 
     def test_list_entries_use_their_own_directory(self):
         self.start()
