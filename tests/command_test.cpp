@@ -440,6 +440,43 @@ TEST_F(Command, BatchLinesGoToTempShAsTheCommandsThatWouldRun)
     }
 }
 
+/* A script line is read after the lines before it: one that leaves a quote,
+ * a substitution, a here-document or a continued line open would change how
+ * the shell reads every later line, so it never goes into temp.sh. */
+TEST_F(Command, TempShLinesLeaveTheShellAtANewCommand)
+{
+    c.write("H/$(touch PWNED)", "");
+    findrec r;
+    ASSERT_EQ(dosfindfirst("c:\\H\\*.*", &r, 0x01), 0);
+    std::string hostile = std::string("echo [c:\\H\\") + r.name + "]";
+    const char *openers[] = {
+        "echo '[c:\\X]", "echo \"[c:\\X]", "echo `echo [c:\\X]", "echo $(echo [c:\\X]",
+        "echo ${x-[c:\\X]", "cat <<EOF [c:\\X]", "echo [c:\\X] \\", "echo [c:\\X] $[1]",
+        "echo \"[c:\\X]\" '",
+    };
+    for (const char *opener : openers) {
+        unlink(c.host("temp.sh").c_str());
+        std::string shown;
+        {
+            capturedoutput screen(c.host("SCREEN"));
+            for (const std::string &line : {std::string(opener), hostile, hostile, hostile}) {
+                markedline m = unmark(line);
+                dosbatchline(m.line.c_str(), m.spanoff, m.spanlen);
+            }
+            shown = screen.take();
+        }
+        EXPECT_EQ(shown, "Not in temp.sh: the file's name cannot be quoted safely here\n")
+            << opener;
+        std::string echo = "echo '" + c.host("H/$(touch PWNED)") + "'\n";
+        EXPECT_EQ(c.read("temp.sh"), "#!/bin/sh\n" + echo + echo + echo) << opener;
+        for (const char *shell : {"sh", "bash"}) {
+            ASSERT_EQ(run(std::string(shell) + " temp.sh > /dev/null 2>&1"), 0);
+            EXPECT_NE(access(c.host("PWNED").c_str(), F_OK), 0) << shell << ": " << opener;
+            unlink(c.host("PWNED").c_str());
+        }
+    }
+}
+
 /* A temp.sh that cannot be had or takes no more: the user is told. */
 TEST_F(Command, ATempShThatCannotBeWrittenIsSaidSo)
 {

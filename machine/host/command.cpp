@@ -270,6 +270,9 @@ int commandtranslateas(const char *line, int spanoff, int spanlen, char *out, si
             commandput(&o, line[i + k]);
         i += used;
     }
+    /* a script's next line must not be read as the rest of this one */
+    if (!show && !shellscanended(&q))
+        o.refused = 1;
     return o.refused ? commandrefused : o.gone ? commandgone
                                       : o.failed ? commandnothing : commandshell;
 }

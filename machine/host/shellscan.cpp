@@ -300,6 +300,12 @@ int shellscanstep(shell_scan *s, const char *line, int i, int limit)
     }
 }
 
+int shellscanended(const shell_scan *s)
+{
+    int open = s->depth - (s->depth == 2 && shellscankind(s) == shellcomment);
+    return !s->unsure && !s->delimiter && !s->heredoc && open == 1 && s->levels[0].parens == 0;
+}
+
 int shellscankind(const shell_scan *s)
 {
     return s->levels[s->depth - 1].kind;
