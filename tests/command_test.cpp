@@ -730,6 +730,7 @@ std::string typeline;
 
 void typetofile()
 {
+    alarm(20);                   /* a type that never returns ends here */
     int fd = open("TYPED", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(fd, 1);
     close(fd);
@@ -760,11 +761,15 @@ TEST_F(Command, TypeShowsTheFileInTheTerminalsCharacters)
 }
 
 /* What the command processor says, on the user's screen and on the grid,
- * for a file that is not there. */
+ * for a file that is not there. A pipe or a device is no file either: one
+ * would hold the program, raw terminal and all, until a writer came. */
 TEST_F(Command, TypeOfAMissingFileSaysFileNotFound)
 {
+    ASSERT_EQ(mkfifo(c.host("PIPE.TXT").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("/dev/null", c.host("DEVICE.TXT").c_str()), 0);
     for (const char *line : {"type [c:\\MISSING.TXT]", "type c:\\NOWHERE\\X.TXT",
-                             "type [q:\\X.TXT]", "type c:\\GAMES"}) {
+                             "type [q:\\X.TXT]", "type c:\\GAMES", "type [c:\\PIPE.TXT]",
+                             "type c:\\DEVICE.TXT"}) {
         typeline = line;
         EXPECT_EQ(exitstatusof(typetofile), 0) << line;
         EXPECT_EQ(c.read("TYPED"), std::string(commandnotfound) + "\n") << line;
