@@ -61,22 +61,35 @@ void jobwait(pid_t pid, int tty)
     }
 }
 
+/* A signal to a process group; a stopped one could not act on it. */
+void jobsignal(pid_t group, int sig)
+{
+    kill(-group, sig);
+    kill(-group, SIGCONT);
+}
+
 } // namespace
 
 /* From the handler of a signal that ends the program: the running command
  * gets it too, and a moment to end; then the terminal is the program's
- * group's again. Only kill, waitpid, poll, sigprocmask and tcsetpgrp. */
+ * group's again. A group of the command's own that holds the terminal (a
+ * job of a shell it started) is told as well. Only kill, waitpid, poll,
+ * sigprocmask, tcgetpgrp and tcsetpgrp. */
 void jobpasson(int sig)
 {
     pid_t group = jobgroup;
     if (group <= 0 || (sig != SIGTERM && sig != SIGHUP))
         return;
     int saved = errno;
-    kill(-group, sig);
-    kill(-group, SIGCONT);       /* a stopped command could not act on it */
+    pid_t holder = jobtty >= 0 ? tcgetpgrp(jobtty) : -1;
+    if (holder == getpgrp() || holder == group)
+        holder = -1;
+    jobsignal(group, sig);
+    if (holder > 0)
+        jobsignal(holder, sig);
     for (int waited = 0; waited < jobendwait; waited += jobendlook) {
         waitpid(group, nullptr, WNOHANG);   /* an ended shell counts no more */
-        if (kill(-group, 0) < 0)
+        if (kill(-group, 0) < 0 && (holder <= 0 || kill(-holder, 0) < 0))
             break;
         poll(nullptr, 0, jobendlook);
     }

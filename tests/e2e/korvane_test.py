@@ -389,18 +389,20 @@ def running(pattern, states="R,S,D,T"):
 
 
 class Commands(Launcher):
-    """Scripts run as commands: WAIT.SH sleeps, ASK.SH reads the terminal."""
+    """Scripts run as commands: WAIT.SH sleeps, ASK.SH reads the terminal,
+    WAITJOB.SH sleeps as a job of its own shell, which holds the terminal."""
 
     def setUp(self):
         super().setUp()
         self.drive.write(self.program + ".ini", config([("sh %", ["*.SH"])]))
         self.drive.write("WAIT.SH", "sleep 3017\n")
         self.drive.write("ASK.SH", "read x; echo \"$x\" > GOT; sleep 3018; echo after > AFTER\n")
+        self.drive.write("WAITJOB.SH", "set -m; sleep 3019\n")
         for name in ("LOG.SH", "RUN.SH"):
             os.unlink(self.host(name))
 
     def tearDown(self):
-        for pid in running("sleep 301[78]"):
+        for pid in running("sleep 301[789]"):
             os.kill(pid, signal.SIGKILL)
         super().tearDown()
 
@@ -411,15 +413,16 @@ class Commands(Launcher):
         return bool(running(pattern, states))
 
     def test_an_ending_signal_ends_the_running_command_too(self):
-        for sig in (signal.SIGTERM, signal.SIGHUP):
-            with self.subTest(signal=sig):
+        for sig, downs, sleep in ((signal.SIGTERM, 4, "sleep 3017"), (signal.SIGHUP, 4, "sleep 3017"),
+                                  (signal.SIGTERM, 5, "sleep 3019"), (signal.SIGHUP, 5, "sleep 3019")):
+            with self.subTest(signal=sig, command=sleep):
                 pane = self.start()
                 try:
-                    pane.keys("Down", "Down", "Down", "Down", "Enter")   # WAIT.SH
-                    self.assertTrue(self.waitrunning("sleep 3017", True))
+                    pane.keys(*["Down"] * downs, "Enter")         # WAIT.SH, WAITJOB.SH
+                    self.assertTrue(self.waitrunning(sleep, True))
                     os.kill(Endings.programpid(self), sig)
                     self.assertNotEqual(pane.status(), 0)
-                    self.assertEqual(running("sleep 3017"), [])
+                    self.assertEqual(running(sleep), [])
                     self.assertTrue(pane.sttykept())
                 finally:
                     pane.close()
