@@ -472,6 +472,32 @@ class Commands(Launcher):
         self.quit()
 
 
+    def test_an_ending_signal_while_stopped_leaves_the_terminal_to_the_shell(self):
+        for sig in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=sig):
+                pane = self.start(jobcontrol=True)
+                try:
+                    pane.keys("Down", "Down", "Down", "Down", "Enter")   # WAIT.SH
+                    self.assertTrue(self.waitrunning("sleep 3017", True))
+                    program, shell = Endings.programpid(self), pane.pid()
+                    pane.keys("C-z")
+                    pane.stopped()
+                    os.kill(program, sig)            # as the shell's kill does a stopped job
+                    os.kill(program, signal.SIGCONT)
+                    self.assertFalse(self.waitrunning("sleep 3017", False))
+                    deadline = time.time() + 5
+                    while time.time() < deadline and os.path.exists("/proc/%d" % program):
+                        time.sleep(0.05)
+                    time.sleep(0.5)                  # what a shell left without its terminal does
+                    self.assertTrue(os.path.exists("/proc/%d" % shell), "the shell lives on")
+                    with open("/proc/%d/stat" % shell) as f:
+                        fields = f.read().rsplit(")", 1)[1].split()
+                    self.assertEqual(fields[5], fields[2], "the shell's group holds the terminal")
+                finally:
+                    pane.close()
+                    self.pane = None
+
+
 class Endings(Launcher):
     def test_missing_configuration(self):
         os.unlink(self.host(self.program + ".ini"))
