@@ -10,6 +10,8 @@ enum {
     listlinesize = 80,           /* a line read: 79 characters with its newline */
     listnamemax = namesize - 2,  /* 12 characters of a file-name line */
     listdirmax = listdirsize - 1,    /* 59 characters of a directory line */
+    textend = 0x1A,              /* Ctrl-Z: a reader takes nothing after it */
+    fillersize = 64,             /* bytes of room written at a time */
 };
 
 /* The last character of the scratch file's extension "$$?": each is tried
@@ -111,26 +113,32 @@ void loadlist(void)
     tablefresh();
 }
 
-/* One line of the list with its newline; 1 when all of it was accepted. */
-static int listput(textfile *f, const char *s)
+/* One line of the list with its newline, its bytes as the text stream
+ * writes them (CR LF for the newline) added to *size; with f null they are
+ * only counted. 1 when all of it was accepted. */
+static int listput(textfile *f, const char *s, int32_t *size)
 {
+    *size += textlength(s) + 2;
+    if (!f)
+        return 1;
     int a = textputs(s, f);
     int b = textputs("\n", f);
     return a == 0 && b == 0;
 }
 
 /* The first directory's line, then each entry, with its directory's line
- * before the first entry of each later directory. 1 when all went out. */
-static int listwrite(textfile *f)
+ * before the first entry of each later directory; the bytes in *size. 1
+ * when all went out. */
+static int listwrite(textfile *f, int32_t *size)
 {
-    int ok = listput(f, state.listdirs[0]);
+    int ok = listput(f, state.listdirs[0], size);
     int d = 0;
     for (int i = 0; i < state.count; i++) {
         if (state.listdir[i] != d) {
             d = state.listdir[i];
-            ok &= listput(f, state.listdirs[d]);
+            ok &= listput(f, state.listdirs[d], size);
         }
-        ok &= listput(f, state.name[i]);
+        ok &= listput(f, state.name[i], size);
     }
     return ok;
 }
@@ -206,17 +214,72 @@ static void listcheckwritable(void)
  * went out. */
 static int listwritten(textfile *f)
 {
-    int ok = listwrite(f);
+    int32_t size = 0;
+    int ok = listwrite(f, &size);
+    return textclose(f) == 0 && ok;
+}
+
+/* Room in the list's own file for the new text of size bytes and one byte
+ * more, made before a byte of the old text is touched: the file is first
+ * made that long with Ctrl-Z bytes, which end it for every reader, so it
+ * still reads as the old list. A write that goes through at the end shows
+ * that every byte below it can be written (a file-size limit refuses only
+ * beyond it), and writing over bytes a file has takes nothing more of the
+ * disk. Where the disk cannot take them the file is cut back as it was.
+ * A list that is gone is made anew, never over a file made meanwhile.
+ * 0 when the room is not there. */
+static int listroom(int32_t size)
+{
+    int h = dosopen(state.listpath, openwrite);
+    if (h < 0)
+        h = doscreatenew(state.listpath);
+    if (h < 0)
+        return 0;
+    int32_t old = dosseekend(h);
+    int32_t end = (size > old ? size : old) + 1;
+    char filler[fillersize];
+    for (char &c : filler)
+        c = textend;
+    int ok = old >= 0;
+    for (int32_t at = old; ok && at < end;) {
+        uint16_t n = (uint16_t)(end - at < fillersize ? end - at : fillersize);
+        ok = doswrite(h, filler, n) == n;
+        at += n;
+    }
+    if (!ok && old >= 0)
+        dostruncate(h, old);
+    return dosclose(h) == 0 && ok;
+}
+
+/* The list written over its own file, which keeps its owner, mode and
+ * names. The file is never emptied first: once the room is there the new
+ * text goes over the old, a Ctrl-Z after it so that it reads as the new
+ * list from then on, and the file is cut after the new text. 1 when all of
+ * it went out. */
+static int listinplace(void)
+{
+    int32_t size = 0;
+    listwrite(nullptr, &size);
+    if (!listroom(size))
+        return 0;
+    textfile *f = textopen(state.listpath, "r+t");
+    if (!f)
+        return 0;
+    int32_t written = 0;
+    const char end[] = {textend, 0};
+    int ok = listwrite(f, &written) && textputs(end, f) == 0 && textflush(f) == 0 &&
+             dostruncate(f->handle, size) == 0;
     return textclose(f) == 0 && ok;
 }
 
 /* Insert: the list written back to listpath. The new text goes to a
  * scratch file that replaces the list only once all of it is written, so
- * a full disk leaves the old list whole. Where no scratch file can be made
- * (a directory closed to writing) or it cannot take the list's place (a
- * list with other names, another owner, or behind a link to another file
- * system), the list is emptied and written in place, which keeps its
- * owner, mode and names. */
+ * a full disk leaves the old list whole. Where no scratch file can be
+ * made or written (a directory closed to writing, a disk with no room
+ * left) or it cannot take the list's place (a list with other names,
+ * another owner, or behind a link to another file system), the list is
+ * written in place, which keeps its owner, mode and names, and keeps the
+ * old list whole where the new one does not fit. */
 void savelist(void)
 {
     if (state.listmode == 0 || state.listcut || state.listdircount == 0)
@@ -225,15 +288,11 @@ void savelist(void)
     char temp[listpathsize];
     textfile *f = listscratch(temp);
     if (f) {
-        int ok = listwritten(f);
-        if (ok && dosrename(temp, state.listpath) == 0)
+        if (listwritten(f) && dosrename(temp, state.listpath) == 0)
             return;
         dosdelete(temp);
-        if (!ok)
-            listfailed();
     }
-    f = textopen(state.listpath, "wt");
-    if (!f || !listwritten(f))
+    if (!listinplace())
         listfailed();
 }
 

@@ -10,6 +10,9 @@ const char configname[] = "korvane.ini";
 const char configmissing[] = "\nERROR: Can't find KORVANE.INI\n";
 
 const program_traits program = {
+    .about = {"korvane", "A launcher: a grid of file names in which marked files are started,\n"
+              "each by the command korvane.ini gives its extension.",
+              configname},
     .font = screenfont,
     .editslists = 1,
     .makesbatch = 0,

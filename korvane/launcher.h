@@ -4,8 +4,10 @@
 #define KORVANE_LAUNCHER_H
 
 #include <stdint.h>
+#include "machine/seam.h"
 
 struct program_traits {
+    program_about about;         /* name, what it does, configuration file */
     const uint8_t *font;         /* the grid's own 2048-byte font, or none */
     uint8_t editslists;          /* Insert and Delete act on list files */
     uint8_t makesbatch;          /* temp.bat open from the first grid to Escape */

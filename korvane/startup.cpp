@@ -87,9 +87,9 @@ void shutdown(void)
         batchend(batchunwritten);
 }
 
-int main(void)
+int main(int argc, char **argv)
 {
-    machinestart();
+    machinestart(argc, argv, &program.about);
     startup();
     eventloop();
     shutdown();

@@ -6,9 +6,18 @@
 #include <stddef.h>
 #include <stdint.h>
 
-/* Sets the machine up before the program's first step: the host maps its
- * drives and takes the terminal; the dos start-up code has done all. */
-void machinestart(void);
+/* What a program says of itself to the machine it starts on. */
+struct program_about {
+    const char *name;            /* "korvane" */
+    const char *summary;         /* what it does, in one sentence */
+    const char *configname;      /* its configuration file, "korvane.ini" */
+};
+
+/* Sets the machine up before the program's first step: the host answers
+ * its command line, maps its drives, finds the configuration file and takes
+ * the terminal; the dos start-up code has done all, and a DOS program takes
+ * no arguments, so it reads none of them. */
+void machinestart(int argc, char **argv, const program_about *about);
 
 /* A far address: segment in the high word, offset in the low word. */
 typedef uint32_t farptr;
@@ -78,6 +87,9 @@ int doscreatenew(const char *name);              /* create; -1 if it exists (5Bh
 int dosread(int handle, void *buf, uint16_t n);  /* bytes read, 0 at end */
 int doswrite(int handle, const void *buf, uint16_t n);
 int32_t dosseekend(int handle);                  /* to the end; new offset */
+/* The file cut at length, no more than its size, the offset there (on DOS
+ * a seek and a write of no bytes). 0, or -1. */
+int dostruncate(int handle, int32_t length);
 int dosclose(int handle);
 /* Rename from over to: the old file to is replaced whole or not at all.
  * -1, nothing changed, where the new file could not keep what the old one

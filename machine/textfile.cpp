@@ -33,6 +33,8 @@ textfile *textopen(const char *name, const char *mode)
         writing = 0;
     } else if (ismode(mode, "wt")) {
         h = doscreate(name);
+    } else if (ismode(mode, "r+t")) {
+        h = dosopen(name, openwrite);
     } else if (ismode(mode, "wtx")) {
         h = doscreatenew(name);
     } else if (ismode(mode, "a+t")) {

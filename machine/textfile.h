@@ -10,7 +10,7 @@ enum { textbufsize = 512, textstreams = 4 };
 struct textfile {
     uint8_t open;                /* 1 while the slot holds a stream */
     int16_t handle;              /* its DOS handle */
-    uint8_t writing;             /* 1 for "wt", "wtx" and "a+t" */
+    uint8_t writing;             /* 1 for all but "rt" */
     uint8_t appending;           /* 1 for "a+t": each write goes to the end */
     uint8_t failed;              /* a write was lost: later writes and close say so */
     uint8_t ended;               /* a read met the end or a 1Ah */
@@ -18,8 +18,9 @@ struct textfile {
     char buf[textbufsize];
 };
 
-/* mode "rt" (read), "wt" (create or empty), "wtx" (create a file that is
- * not there yet), "a+t" (create, write at end). Null when the file cannot
+/* mode "rt" (read), "wt" (create or empty), "r+t" (write over an existing
+ * file from its start, nothing emptied), "wtx" (create a file that is not
+ * there yet), "a+t" (create, write at end). Null when the file cannot
  * be opened (for "wtx": also when the name exists) or no stream is free. */
 textfile *textopen(const char *name, const char *mode);
 /* A line of at most n - 1 characters, newline kept, NUL added; null when

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "machine/host/pc.h"
+#include "tests/support/screen.h"
 
 namespace {
 
@@ -18,25 +19,10 @@ regpack bios(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0)
     return p;
 }
 
-/* A cell of video memory by 0-based row and column, as the BIOS counts. */
-uint16_t &cell(int row, int column)
-{
-    return vga.cells[row * vgacolumns + column];
-}
-
 /* Standard output's road onto the grid screen. */
 void teletype(const std::string &s)
 {
     adapterteletype(s.data(), s.size());
-}
-
-/* The characters of n cells from a place, attributes left out. */
-std::string text(int row, int column, int n)
-{
-    std::string s;
-    for (int i = 0; i < n; i++)
-        s += (char)(cell(row, column + i) & 0xFF);
-    return s;
 }
 
 /* Puts a telling character and attribute in every cell of video memory:
@@ -47,12 +33,12 @@ void fillpattern()
         vga.cells[i] = (uint16_t)(((i / vgacolumns) & 0x7F) << 8 | ('A' + i % 26));
 }
 
-class Adapter : public ::testing::Test {
+class adapter : public ::testing::Test {
 protected:
     void SetUp() override { adapterpoweron(); }
 };
 
-TEST_F(Adapter, PowersOnInColourTextMode)
+TEST_F(adapter, PowersOnInColourTextMode)
 {
     for (int i = 0; i < vgamaxrows * vgacolumns; i++)
         ASSERT_EQ(vga.cells[i], 0x0720) << "cell " << i;
@@ -65,7 +51,7 @@ TEST_F(Adapter, PowersOnInColourTextMode)
     EXPECT_EQ(p.bx, 0x0034);                 /* BH page 0, BL untouched */
 }
 
-TEST_F(Adapter, ModeSetClearsAndBringsBackTheAdapterFont)
+TEST_F(adapter, ModeSetClearsAndBringsBackTheAdapterFont)
 {
     static uint8_t table[256 * 8];
     memset(table, 0x5A, sizeof table);
@@ -87,15 +73,15 @@ TEST_F(Adapter, ModeSetClearsAndBringsBackTheAdapterFont)
         ASSERT_EQ(vga.cells[i], 0x0720) << "cell " << i;
 }
 
-TEST_F(Adapter, ModeSetWithBitSevenKeepsVideoMemory)
+TEST_F(adapter, ModeSetWithBitSevenKeepsVideoMemory)
 {
     fillpattern();
     bios(0x0083);
-    EXPECT_EQ(cell(3, 4), (uint16_t)(3 << 8 | ('A' + (3 * 80 + 4) % 26)));
+    EXPECT_EQ(cell(5, 4), (uint16_t)(3 << 8 | ('A' + (3 * 80 + 4) % 26)));
     EXPECT_EQ(bios(0x0F00).ax & 0xFF, 3);
 }
 
-TEST_F(Adapter, EightByEightSetGivesFiftyRowsInModeThree)
+TEST_F(adapter, EightByEightSetGivesFiftyRowsInModeThree)
 {
     fillpattern();
     bios(0x1112);
@@ -104,10 +90,10 @@ TEST_F(Adapter, EightByEightSetGivesFiftyRowsInModeThree)
     EXPECT_EQ(peekbyte(0x40, 0x84), 49);
     EXPECT_EQ(peekbyte(0x40, 0x85), 8);
     EXPECT_EQ(bios(0x0F00).ax, 0x5003);
-    EXPECT_EQ(cell(40, 2), (uint16_t)(40 << 8 | ('A' + (40 * 80 + 2) % 26)));
+    EXPECT_EQ(cell(3, 41), (uint16_t)(40 << 8 | ('A' + (40 * 80 + 2) % 26)));
 }
 
-TEST_F(Adapter, UserFontFillsTheGeneratorAndSetsRowsByHeight)
+TEST_F(adapter, UserFontFillsTheGeneratorAndSetsRowsByHeight)
 {
     struct {
         uint8_t height;
@@ -132,7 +118,7 @@ TEST_F(Adapter, UserFontFillsTheGeneratorAndSetsRowsByHeight)
     }
 }
 
-TEST_F(Adapter, PartialFontLoadReplacesOnlyItsGlyphs)
+TEST_F(adapter, PartialFontLoadReplacesOnlyItsGlyphs)
 {
     static uint8_t table[2 * 8] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     farptr t = farof(table);
@@ -153,7 +139,7 @@ TEST_F(Adapter, PartialFontLoadReplacesOnlyItsGlyphs)
     EXPECT_EQ(0, memcmp(bda, vga.bda, sizeof bda));
 }
 
-TEST_F(Adapter, FontLoadsTheScreenCannotShowChangeNothing)
+TEST_F(adapter, FontLoadsTheScreenCannotShowChangeNothing)
 {
     static uint8_t table[256 * 8];
     farptr t = farof(table);
@@ -175,7 +161,7 @@ TEST_F(Adapter, FontLoadsTheScreenCannotShowChangeNothing)
     }
 }
 
-TEST_F(Adapter, OlderAdapterAnswersNoInfoAndLoadsNoFont)
+TEST_F(adapter, OlderAdapterAnswersNoInfoAndLoadsNoFont)
 {
     regpack info = bios(0x1200, 0xFF10, 0x1234);
     EXPECT_EQ(info.bx, 0x0003);
@@ -190,7 +176,7 @@ TEST_F(Adapter, OlderAdapterAnswersNoInfoAndLoadsNoFont)
     EXPECT_EQ(peekbyte(0x40, 0x84), 24);
 }
 
-TEST_F(Adapter, CursorPositionAndShapeReadBack)
+TEST_F(adapter, CursorPositionAndShapeReadBack)
 {
     bios(0x0200, 0, 0, 0x1803);
     bios(0x0100, 0, 0x2000);
@@ -204,7 +190,7 @@ TEST_F(Adapter, CursorPositionAndShapeReadBack)
     EXPECT_EQ(bios(0x0300).dx, 0x1803);
 }
 
-TEST_F(Adapter, ScrollMovesTheWindowAndFillsWithBH)
+TEST_F(adapter, ScrollMovesTheWindowAndFillsWithBH)
 {
     fillpattern();
     std::vector<uint16_t> before(vga.cells, vga.cells + vgamaxrows * vgacolumns);
@@ -214,52 +200,52 @@ TEST_F(Adapter, ScrollMovesTheWindowAndFillsWithBH)
             uint16_t want = before[r * 80 + c];
             if (r >= 2 && r <= 6 && c >= 3 && c <= 9)
                 want = r <= 4 ? before[(r + 2) * 80 + c] : 0x1E20;
-            ASSERT_EQ(cell(r, c), want) << r << "," << c;
+            ASSERT_EQ(cell(c + 1, r + 1), want) << r << "," << c;
         }
 }
 
-TEST_F(Adapter, ScrollWithNoLinesOrTooManyClearsWithinTheScreen)
+TEST_F(adapter, ScrollWithNoLinesOrTooManyClearsWithinTheScreen)
 {
     for (uint8_t lines : {0, 30}) {
         adapterpoweron();
         fillpattern();
-        uint16_t below = cell(30, 0);
+        uint16_t below = cell(1, 31);
         bios((uint16_t)(0x0600 | lines), 0x4700, 0x0000, 0xFFFF);
         for (int i = 0; i < 25 * 80; i++)
             ASSERT_EQ(vga.cells[i], 0x4720) << "lines " << (int)lines << " cell " << i;
-        EXPECT_EQ(cell(30, 0), below) << "memory past the 25 rows is not the screen";
+        EXPECT_EQ(cell(1, 31), below) << "memory past the 25 rows is not the screen";
     }
 }
 
-TEST_F(Adapter, WriteCharacterRepeatsFromTheCursorWhichStays)
+TEST_F(adapter, WriteCharacterRepeatsFromTheCursorWhichStays)
 {
     bios(0x0200, 0, 0, 0x024E);              /* row 2, column 78 */
     bios(0x092A, 0x001C, 4);
-    EXPECT_EQ(cell(2, 78), 0x1C2A);
-    EXPECT_EQ(cell(2, 79), 0x1C2A);
-    EXPECT_EQ(cell(3, 0), 0x1C2A);           /* memory runs on into the next row */
-    EXPECT_EQ(cell(3, 1), 0x1C2A);
-    EXPECT_EQ(cell(3, 2), 0x0720);
+    EXPECT_EQ(cell(79, 3), 0x1C2A);
+    EXPECT_EQ(cell(80, 3), 0x1C2A);
+    EXPECT_EQ(cell(1, 4), 0x1C2A);           /* memory runs on into the next row */
+    EXPECT_EQ(cell(2, 4), 0x1C2A);
+    EXPECT_EQ(cell(3, 4), 0x0720);
     EXPECT_EQ(bios(0x0300).dx, 0x024E);
 }
 
-TEST_F(Adapter, WriteCharacterStopsAtTheEndOfVideoMemory)
+TEST_F(adapter, WriteCharacterStopsAtTheEndOfVideoMemory)
 {
     bios(0x1112);
     bios(0x0200, 0, 0, 0x314E);              /* row 49, column 78 */
     bios(0x0958, 0x0007, 500);
-    EXPECT_EQ(cell(49, 79), 0x0758);
+    EXPECT_EQ(cell(80, 50), 0x0758);
     EXPECT_EQ(vga.currow, 49);
     EXPECT_EQ(vga.curcol, 78);
 }
 
-TEST_F(Adapter, TeletypeActsOnControlBytesAndKeepsAttributes)
+TEST_F(adapter, TeletypeActsOnControlBytesAndKeepsAttributes)
 {
     bios(0x0600, 0x3100, 0, 0x184F);         /* whole screen in 31h */
     teletype("ab\bc\x07\r\nxy");
-    EXPECT_EQ(text(0, 0, 3), "ac ");
-    EXPECT_EQ(text(1, 0, 3), "xy ");
-    EXPECT_EQ(cell(0, 1), 0x3163);
+    EXPECT_EQ(text(1, 1, 3), "ac ");
+    EXPECT_EQ(text(1, 2, 3), "xy ");
+    EXPECT_EQ(cell(2, 1), 0x3163);
     EXPECT_EQ(bios(0x0300).dx, 0x0102);
 
     bios(0x0200, 0, 0, 0x0000);              /* BS at column 0 stays there */
@@ -267,31 +253,31 @@ TEST_F(Adapter, TeletypeActsOnControlBytesAndKeepsAttributes)
     EXPECT_EQ(bios(0x0300).dx, 0x0000);
 }
 
-TEST_F(Adapter, TeletypeWrapsAndScrollsAtTheBottom)
+TEST_F(adapter, TeletypeWrapsAndScrollsAtTheBottom)
 {
     bios(0x0600, 0x0700, 0, 0x184F);
-    cell(0, 0) = 0x0751;                     /* Q at the top, to scroll away */
-    cell(1, 0) = 0x0752;                     /* R below it, to move up */
-    cell(24, 0) = 0x5220;                    /* the attribute the new row takes */
+    cell(1, 1) = 0x0751;                     /* Q at the top, to scroll away */
+    cell(1, 2) = 0x0752;                     /* R below it, to move up */
+    cell(1, 25) = 0x5220;                    /* the attribute the new row takes */
     bios(0x0200, 0, 0, 0x184E);              /* row 24, column 78 */
     teletype("st");
-    EXPECT_EQ(cell(0, 0), 0x0752);
-    EXPECT_EQ(text(23, 78, 2), "st");
-    for (int c = 0; c < 80; c++)
-        ASSERT_EQ(cell(24, c), 0x5220) << c;
+    EXPECT_EQ(cell(1, 1), 0x0752);
+    EXPECT_EQ(text(79, 24, 2), "st");
+    for (int c = 1; c <= 80; c++)
+        ASSERT_EQ(cell(c, 25), 0x5220) << c;
     EXPECT_EQ(bios(0x0300).dx, 0x1800);
 
     /* LF at the bottom scrolls too, with the attribute under the cursor. */
-    cell(24, 5) = 0x2A20;
+    cell(6, 25) = 0x2A20;
     bios(0x0200, 0, 0, 0x1805);
     teletype("\n");
-    EXPECT_EQ(text(22, 78, 2), "st");
-    for (int c = 0; c < 80; c++)
-        ASSERT_EQ(cell(24, c), 0x2A20) << c;
+    EXPECT_EQ(text(79, 23, 2), "st");
+    for (int c = 1; c <= 80; c++)
+        ASSERT_EQ(cell(c, 25), 0x2A20) << c;
     EXPECT_EQ(bios(0x0300).dx, 0x1805);
 }
 
-TEST_F(Adapter, GenerationMovesOnChangesOnly)
+TEST_F(adapter, GenerationMovesOnChangesOnly)
 {
     uint32_t g = vga.generation;
     bios(0x0300);

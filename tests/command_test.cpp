@@ -13,6 +13,7 @@
 
 #include "machine/host/command.h"
 #include "machine/host/pc.h"
+#include "tests/support/screen.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -48,7 +49,7 @@ std::string withroot(std::string s, const std::string &root)
 
 /* Drive C: a scratch directory, E: a directory whose host name needs
  * quoting; the working directory is C:'s root. */
-class Command : public ::testing::Test {
+class command : public ::testing::Test {
 protected:
     scratchdir c;
     std::string e;
@@ -118,7 +119,7 @@ const translation translations[] = {
     {"type [q:\\X.TXT]", commandshow, ""},
 };
 
-TEST_F(Command, TranslatesDosLinesIntoShellLines)
+TEST_F(command, TranslatesDosLinesIntoShellLines)
 {
     for (const translation &t : translations) {
         markedline m = unmark(t.line);
@@ -167,7 +168,7 @@ const translation quotedtranslations[] = {
     {"echo `printf 'a\\n' [c:\\X]`", commandshell, "echo `printf 'a\\n' '@/X'`"},
 };
 
-TEST_F(Command, ClosesTheTemplatesQuotesAroundEachName)
+TEST_F(command, ClosesTheTemplatesQuotesAroundEachName)
 {
     std::string word = "'" + c.path + "/it'\\''s $(e) dir/REC.SH'";
     std::string inbackquotes = "'" + c.path + "/it'\\\\''s \\$(e) dir/REC.SH'";
@@ -331,7 +332,7 @@ struct capturedoutput {
 /* Every template context with every hostile name, through dash and bash:
  * the command is given the exact host path as one argument, or nothing
  * runs and the user is told, and no name ever runs a command. */
-TEST_F(Command, EachContextGivesTheExactNameOrRunsNothing)
+TEST_F(command, EachContextGivesTheExactNameOrRunsNothing)
 {
     std::vector<std::pair<std::string, std::string>> files;   /* DOS name, host path */
     for (size_t k = 0; k < std::size(hostilenames); k++) {
@@ -398,7 +399,7 @@ TEST_F(Command, EachContextGivesTheExactNameOrRunsNothing)
 /* The batch maker's lines in temp.sh: each the shell command the launcher
  * would run, "type" as the shell's; a new file becomes a script, an old one
  * (the user's own) is only appended to, even after others wrote to it. */
-TEST_F(Command, BatchLinesGoToTempShAsTheCommandsThatWouldRun)
+TEST_F(command, BatchLinesGoToTempShAsTheCommandsThatWouldRun)
 {
     std::string rec = "'" + c.path + "/it'\\''s $(e) dir/REC.SH'";
     std::string first = "sh " + rec + " '" + c.host("GAMES/MY GAME.EXE") + "' x\n";
@@ -443,7 +444,7 @@ TEST_F(Command, BatchLinesGoToTempShAsTheCommandsThatWouldRun)
 /* A script line is read after the lines before it: one that leaves a quote,
  * a substitution, a here-document or a continued line open would change how
  * the shell reads every later line, so it never goes into temp.sh. */
-TEST_F(Command, TempShLinesLeaveTheShellAtANewCommand)
+TEST_F(command, TempShLinesLeaveTheShellAtANewCommand)
 {
     c.write("H/$(touch PWNED)", "");
     findrec r;
@@ -478,7 +479,7 @@ TEST_F(Command, TempShLinesLeaveTheShellAtANewCommand)
 }
 
 /* A temp.sh that cannot be had or takes no more: the user is told. */
-TEST_F(Command, ATempShThatCannotBeWrittenIsSaidSo)
+TEST_F(command, ATempShThatCannotBeWrittenIsSaidSo)
 {
     for (const char *target : {"", "/dev/full"}) {
         unlink(c.host("temp.sh").c_str());
@@ -499,7 +500,7 @@ TEST_F(Command, ATempShThatCannotBeWrittenIsSaidSo)
 }
 
 /* A drive word in quotes whose host directory is itself shell syntax. */
-TEST_F(Command, QuotedDriveWordsRunAsTheirHostPath)
+TEST_F(command, QuotedDriveWordsRunAsTheirHostPath)
 {
     for (const char *line : {"sh \"e:\\REC.SH\" a", "sh 'e:\\REC.SH' a",
                              "sh \"$(printf %s e:\\REC.SH)\" a", "sh \"`echo 'e:\\REC.SH'`\" a"}) {
@@ -509,14 +510,14 @@ TEST_F(Command, QuotedDriveWordsRunAsTheirHostPath)
     }
 }
 
-TEST_F(Command, QuotesADriveWhoseHostPathNeedsIt)
+TEST_F(command, QuotesADriveWhoseHostPathNeedsIt)
 {
     char out[commandshellsize];
     ASSERT_EQ(commandtranslate("sh e:\\REC.SH", 0, 0, out, sizeof out), commandshell);
     EXPECT_EQ(std::string(out), "sh '" + c.path + "/it'\\''s $(e) dir/REC.SH'");
 }
 
-TEST_F(Command, RunsNothingForLongLinesBadSpansOrNoRoom)
+TEST_F(command, RunsNothingForLongLinesBadSpansOrNoRoom)
 {
     struct {
         std::string line;
@@ -545,7 +546,7 @@ TEST_F(Command, RunsNothingForLongLinesBadSpansOrNoRoom)
 
 /* Host names that would be shell syntax unquoted reach the command as one
  * argument, their true host path, and run nothing of their own. */
-TEST_F(Command, HostNamesNeverChangeWhatTheShellRuns)
+TEST_F(command, HostNamesNeverChangeWhatTheShellRuns)
 {
     const char *names[] = {
         "a b.txt", "$(touch x1)", "a;touch x2", "`touch x3`", "it's",
@@ -563,7 +564,7 @@ TEST_F(Command, HostNamesNeverChangeWhatTheShellRuns)
 /* List files name files that may not exist: the name is still one word. */
 /* A span that names no host file runs nothing at all: neither the DOS text
  * as a relative name nor anything the text holds. */
-TEST_F(Command, SpansThatDoNotResolveRunNothing)
+TEST_F(command, SpansThatDoNotResolveRunNothing)
 {
     const char *spans[] = {"c:\\$(touch y1)", "c:\\NOWHERE\\a;touch y2", "q:\\`touch y3` b"};
     for (const char *span : spans) {
@@ -574,20 +575,20 @@ TEST_F(Command, SpansThatDoNotResolveRunNothing)
         EXPECT_NE(access(c.host(marker).c_str(), F_OK), 0) << marker;
 }
 
-TEST_F(Command, CopiesAFileThroughItsQuotedName)
+TEST_F(command, CopiesAFileThroughItsQuotedName)
 {
     c.write("my $(x) 'file'.txt", "the bytes\r\n");
     ASSERT_EQ(run("cp [c:\\my $(x) 'file'.txt] COPY"), 0);
     EXPECT_EQ(c.read("COPY"), "the bytes\r\n");
 }
 
-TEST_F(Command, ReturnsZeroWhateverTheCommandsExitCode)
+TEST_F(command, ReturnsZeroWhateverTheCommandsExitCode)
 {
     EXPECT_EQ(run("exit 7"), 0);
     EXPECT_EQ(run("no-such-command-anywhere 2>/dev/null"), 0);
 }
 
-TEST_F(Command, UsesComspecOnlyWhenItIsAnAbsoluteExecutable)
+TEST_F(command, UsesComspecOnlyWhenItIsAnAbsoluteExecutable)
 {
     c.write("SHELL.SH", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.argv\"\nexec /bin/sh \"$@\"\n");
     chmod(c.host("SHELL.SH").c_str(), 0755);
@@ -641,7 +642,7 @@ void runwithsignals()
 
 /* The command starts with every signal at its default and none blocked,
  * whatever the program ignores or blocks. */
-TEST_F(Command, CommandGetsDefaultSignals)
+TEST_F(command, CommandGetsDefaultSignals)
 {
     struct {
         const char *signal;
@@ -669,7 +670,7 @@ void interruptparent()
     _exit(after.sa_handler == SIG_DFL ? 0 : 2);
 }
 
-TEST_F(Command, ProgramIgnoresInterruptsWhileTheCommandRuns)
+TEST_F(command, ProgramIgnoresInterruptsWhileTheCommandRuns)
 {
     EXPECT_EQ(exitstatusof(interruptparent), 0);
 }
@@ -713,7 +714,7 @@ bool running(pid_t pid)
 
 /* A signal that ends the program reaches everything the command started,
  * which has ended before the program ends. */
-TEST_F(Command, EndingSignalsReachTheCommandsWholeGroup)
+TEST_F(command, EndingSignalsReachTheCommandsWholeGroup)
 {
     for (const char *sig : {"TERM", "HUP"}) {
         unlink(c.host("SLEEPER").c_str());
@@ -738,7 +739,7 @@ void typetofile()
     _exit(dosrun(m.line.c_str(), m.spanoff, m.spanlen) == 0 ? 0 : 1);
 }
 
-TEST_F(Command, TypeShowsTheFileInTheTerminalsCharacters)
+TEST_F(command, TypeShowsTheFileInTheTerminalsCharacters)
 {
     struct {
         std::string content, shown;
@@ -763,7 +764,7 @@ TEST_F(Command, TypeShowsTheFileInTheTerminalsCharacters)
 /* What the command processor says, on the user's screen and on the grid,
  * for a file that is not there. A pipe or a device is no file either: one
  * would hold the program, raw terminal and all, until a writer came. */
-TEST_F(Command, TypeOfAMissingFileSaysFileNotFound)
+TEST_F(command, TypeOfAMissingFileSaysFileNotFound)
 {
     ASSERT_EQ(mkfifo(c.host("PIPE.TXT").c_str(), 0644), 0);
     ASSERT_EQ(symlink("/dev/null", c.host("DEVICE.TXT").c_str()), 0);
@@ -779,10 +780,7 @@ TEST_F(Command, TypeOfAMissingFileSaysFileNotFound)
     p.ax = 0x1112;
     intr(0x10, &p);
     ASSERT_EQ(run("type [c:\\MISSING.TXT]"), 0);
-    std::string row;
-    for (int column = 0; column < vgacolumns; column++)
-        row += (char)(uint8_t)vga.cells[column];
-    EXPECT_EQ(row.substr(0, 15), std::string(commandnotfound) + " ");
+    EXPECT_EQ(text(1, 1, 15), std::string(commandnotfound) + " ");
     EXPECT_EQ(vga.currow, 1);
     EXPECT_EQ(vga.curcol, 0);
     adapterpoweron();
@@ -803,7 +801,7 @@ void messagethencommands()
     _exit(0);
 }
 
-TEST_F(Command, OutputStartsOnALineOfItsOwn)
+TEST_F(command, OutputStartsOnALineOfItsOwn)
 {
     c.write("SHOW.TXT", "shown\r\n");
     ASSERT_EQ(exitstatusof(messagethencommands), 0);
@@ -811,7 +809,7 @@ TEST_F(Command, OutputStartsOnALineOfItsOwn)
 }
 
 /* On the grid screen the raw bytes go into the adapter by teletype. */
-TEST_F(Command, TypeOnTheGridScreenGoesIntoTheAdapter)
+TEST_F(command, TypeOnTheGridScreenGoesIntoTheAdapter)
 {
     adapterpoweron();
     regpack p = {};
@@ -820,13 +818,8 @@ TEST_F(Command, TypeOnTheGridScreenGoesIntoTheAdapter)
     ASSERT_TRUE(adaptergridshown());
     c.write("SHOW.TXT", "A\x01\xB0\r\nBC\x1AZZZ");
     ASSERT_EQ(run("type [c:\\SHOW.TXT]"), 0);
-    auto at = [](int row, int column) { return (uint8_t)vga.cells[row * vgacolumns + column]; };
-    EXPECT_EQ(at(0, 0), 'A');
-    EXPECT_EQ(at(0, 1), 0x01);
-    EXPECT_EQ(at(0, 2), 0xB0);
-    EXPECT_EQ(at(1, 0), 'B');
-    EXPECT_EQ(at(1, 1), 'C');
-    EXPECT_EQ(at(1, 2), ' ');
+    EXPECT_EQ(text(1, 1, 3), "A\x01\xB0");
+    EXPECT_EQ(text(1, 2, 3), "BC ");
     EXPECT_EQ(vga.currow, 1);
     EXPECT_EQ(vga.curcol, 2);
     adapterpoweron();
@@ -834,7 +827,7 @@ TEST_F(Command, TypeOnTheGridScreenGoesIntoTheAdapter)
 
 /* Host files end their lines with LF alone: on the grid each line still
  * starts at the first column, and CR LF or a lone CR act as before. */
-TEST_F(Command, TypeOnTheGridScreenStartsEachLineAtTheLeft)
+TEST_F(command, TypeOnTheGridScreenStartsEachLineAtTheLeft)
 {
     struct {
         std::string content;
@@ -852,13 +845,10 @@ TEST_F(Command, TypeOnTheGridScreenStartsEachLineAtTheLeft)
         ASSERT_TRUE(adaptergridshown());
         c.write("SHOW.TXT", t.content);
         ASSERT_EQ(run("type [c:\\SHOW.TXT]"), 0);
-        for (size_t row = 0; row < t.rows.size(); row++) {
-            std::string shown;
-            for (int column = 0; column < vgacolumns; column++)
-                shown += (char)(uint8_t)vga.cells[row * vgacolumns + column];
-            EXPECT_EQ(shown, t.rows[row] + std::string(vgacolumns - t.rows[row].size(), ' '))
+        for (size_t row = 0; row < t.rows.size(); row++)
+            EXPECT_EQ(text(1, (int)row + 1, vgacolumns),
+                      t.rows[row] + std::string(vgacolumns - t.rows[row].size(), ' '))
                 << t.content << " row " << row;
-        }
         EXPECT_EQ(vga.currow, (int)t.rows.size() - 1) << t.content;
         EXPECT_EQ(vga.curcol, (int)t.rows.back().size()) << t.content;
     }

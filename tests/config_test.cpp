@@ -11,6 +11,7 @@
 #include "core/browser.h"
 #include "machine/console.h"
 #include "machine/host/pc.h"
+#include "tests/support/screen.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -131,7 +132,7 @@ std::vector<configcase> configcases()
 uint8_t clearattribute()
 {
     conclear();
-    return (uint8_t)(vga.cells[0] >> 8);
+    return (uint8_t)(cell(1, 1) >> 8);
 }
 
 /* Without the file the program ends, so the reader runs in a child. */
@@ -145,7 +146,7 @@ void expectmissing()
 /* The child's output holds the message alone, also when output of the
  * test itself still waited in the buffer when the child was made (as it
  * does when the test's output goes to a file). */
-TEST(Config, TheMissingFileMessageStandsAlone)
+TEST(config, TheMissingFileMessageStandsAlone)
 {
     scratchdir dir;
     resetstate();
@@ -155,7 +156,7 @@ TEST(Config, TheMissingFileMessageStandsAlone)
     printf("\n");
 }
 
-TEST(Config, ReadsEachKindOfFile)
+TEST(config, ReadsEachKindOfFile)
 {
     for (const configcase &c : configcases()) {
         SCOPED_TRACE(c.what);

@@ -20,7 +20,7 @@ std::pair<int, int> cursor()
     return {vga.curcol + 1, vga.currow + 1};
 }
 
-class Console : public ::testing::Test {
+class console : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -31,7 +31,7 @@ protected:
     }
 };
 
-TEST_F(Console, ColoursMakeTheAttribute)
+TEST_F(console, ColoursMakeTheAttribute)
 {
     struct {
         int fg, bg;
@@ -52,7 +52,7 @@ TEST_F(Console, ColoursMakeTheAttribute)
     }
 }
 
-TEST_F(Console, BackgroundAndForegroundAreSetApart)
+TEST_F(console, BackgroundAndForegroundAreSetApart)
 {
     conbackground(3);
     concolor(0x8C);
@@ -65,7 +65,7 @@ TEST_F(Console, BackgroundAndForegroundAreSetApart)
     EXPECT_EQ(cell(2, 1), 0x52 << 8 | 'y');
 }
 
-TEST_F(Console, FormatsItsConversions)
+TEST_F(console, FormatsItsConversions)
 {
     struct {
         std::string want;
@@ -89,7 +89,7 @@ TEST_F(Console, FormatsItsConversions)
     }
 }
 
-TEST_F(Console, ControlBytesMoveTheCursor)
+TEST_F(console, ControlBytesMoveTheCursor)
 {
     congoto(10, 5);
     conprint("ab\ncd");                       /* down a row, same column */
@@ -104,7 +104,7 @@ TEST_F(Console, ControlBytesMoveTheCursor)
     EXPECT_EQ(cell(1, 7) & 0xFF, 'k');
 }
 
-TEST_F(Console, BellRingsAndLeavesCellAndCursor)
+TEST_F(console, BellRingsAndLeavesCellAndCursor)
 {
     congoto(4, 4);
     uint32_t bells = vga.bells;
@@ -114,7 +114,7 @@ TEST_F(Console, BellRingsAndLeavesCellAndCursor)
     EXPECT_EQ(cursor(), std::make_pair(4, 4));
 }
 
-TEST_F(Console, OtherControlBytesAreGlyphs)
+TEST_F(console, OtherControlBytesAreGlyphs)
 {
     congoto(1, 1);
     conprint("\t\x1b\x01");
@@ -122,7 +122,7 @@ TEST_F(Console, OtherControlBytesAreGlyphs)
     EXPECT_EQ(cursor(), std::make_pair(4, 1));
 }
 
-TEST_F(Console, CursorStandsBehindThePrintedText)
+TEST_F(console, CursorStandsBehindThePrintedText)
 {
     congoto(20, 3);
     conprint("%s\n\n\r", "HELLO.TXT");
@@ -130,7 +130,7 @@ TEST_F(Console, CursorStandsBehindThePrintedText)
     EXPECT_EQ(cursor(), std::make_pair(1, 5));
 }
 
-TEST_F(Console, WrapsAtTheRightEdge)
+TEST_F(console, WrapsAtTheRightEdge)
 {
     congoto(79, 2);
     conprint("abc");
@@ -139,7 +139,7 @@ TEST_F(Console, WrapsAtTheRightEdge)
     EXPECT_EQ(cursor(), std::make_pair(2, 3));
 }
 
-TEST_F(Console, ScrollsUpAtTheBottomInTheCurrentColours)
+TEST_F(console, ScrollsUpAtTheBottomInTheCurrentColours)
 {
     congoto(1, 1);
     conprint("top");
@@ -157,7 +157,7 @@ TEST_F(Console, ScrollsUpAtTheBottomInTheCurrentColours)
     EXPECT_EQ(cursor(), std::make_pair(7, 25));
 }
 
-TEST_F(Console, WrapAtTheBottomRightCornerScrolls)
+TEST_F(console, WrapAtTheBottomRightCornerScrolls)
 {
     congoto(1, 1);
     conprint("gone");
@@ -168,7 +168,7 @@ TEST_F(Console, WrapAtTheBottomRightCornerScrolls)
     EXPECT_NE(text(1, 1, 4), "gone");
 }
 
-TEST_F(Console, ClearPaintsTheCurrentBackground)
+TEST_F(console, ClearPaintsTheCurrentBackground)
 {
     congoto(30, 10);
     conprint("text");
@@ -181,7 +181,7 @@ TEST_F(Console, ClearPaintsTheCurrentBackground)
     EXPECT_EQ(cursor(), std::make_pair(1, 1));
 }
 
-TEST_F(Console, GotoOutsideTheScreenIsIgnored)
+TEST_F(console, GotoOutsideTheScreenIsIgnored)
 {
     struct {
         int column, row;
@@ -195,7 +195,7 @@ TEST_F(Console, GotoOutsideTheScreenIsIgnored)
     EXPECT_EQ(cursor(), std::make_pair(80, 25));
 }
 
-TEST_F(Console, PrintFollowsTextWrittenByStandardOutput)
+TEST_F(console, PrintFollowsTextWrittenByStandardOutput)
 {
     congoto(1, 1);
     adapterteletype("Waiting", 7);
@@ -203,7 +203,7 @@ TEST_F(Console, PrintFollowsTextWrittenByStandardOutput)
     EXPECT_EQ(text(1, 1, 8), "Waiting!");
 }
 
-TEST_F(Console, StandardOutputOnTheGridGoesOnScreen)
+TEST_F(console, StandardOutputOnTheGridGoesOnScreen)
 {
     conmode(gridmode);
     conclear();
@@ -215,23 +215,23 @@ TEST_F(Console, StandardOutputOnTheGridGoesOnScreen)
 /* A program started on a 50-row screen prints on all of it before its
  * first mode switch. Each case runs in a freshly started copy of this
  * program, whose console has taken no rows yet. */
-class ConsoleStart : public ::testing::Test {
+class consolestart : public ::testing::Test {
 protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
-TEST_F(ConsoleStart, OnTwentyFiveRows)
+TEST_F(consolestart, OnTwentyFiveRows)
 {
     EXPECT_EXIT(_exit(conrows()), ::testing::ExitedWithCode(25), "");
 }
 
-TEST_F(ConsoleStart, OnFiftyRows)
+TEST_F(consolestart, OnFiftyRows)
 {
     regpack p = {0x1112, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EXIT((intr(0x10, &p), _exit(conrows())), ::testing::ExitedWithCode(50), "");
 }
 
-TEST_F(Console, CursorShapeHiddenOrNormal)
+TEST_F(console, CursorShapeHiddenOrNormal)
 {
     concursor(0);
     EXPECT_TRUE(vga.cursorstart & 0x20);
@@ -240,7 +240,7 @@ TEST_F(Console, CursorShapeHiddenOrNormal)
     EXPECT_EQ(vga.cursorend, 7);
 }
 
-TEST_F(Console, GridModeFromModeThreeShowsFiftyRows)
+TEST_F(console, GridModeFromModeThreeShowsFiftyRows)
 {
     congoto(3, 3);
     conprint("kept");
@@ -267,7 +267,7 @@ TEST_F(Console, GridModeFromModeThreeShowsFiftyRows)
     EXPECT_EQ(cell(2, 50) & 0xFF, 'y');
 }
 
-TEST_F(Console, BackToModeThreeResetsRowsAndFont)
+TEST_F(console, BackToModeThreeResetsRowsAndFont)
 {
     static uint8_t font[256 * 8];
     memset(font, 0x81, sizeof font);
@@ -283,7 +283,7 @@ TEST_F(Console, BackToModeThreeResetsRowsAndFont)
     EXPECT_EQ(peekbyte(0x40, 0x84), 24);
 }
 
-TEST_F(Console, ModeAlreadyShownIsNotSetAgain)
+TEST_F(console, ModeAlreadyShownIsNotSetAgain)
 {
     static uint8_t font[256 * 8];
     uint32_t sets = vga.modesets;
@@ -298,7 +298,7 @@ TEST_F(Console, ModeAlreadyShownIsNotSetAgain)
     EXPECT_EQ(vga.modesets, sets);
 }
 
-TEST_F(Console, GridModeOnAnOlderAdapterChangesNothing)
+TEST_F(console, GridModeOnAnOlderAdapterChangesNothing)
 {
     vga.egavga = 0;
     conmode(7);
@@ -314,14 +314,14 @@ TEST_F(Console, GridModeOnAnOlderAdapterChangesNothing)
     EXPECT_EQ(cursor(), std::make_pair(1, 1));
 }
 
-TEST_F(Console, OtherModeIsSetThroughTheBios)
+TEST_F(console, OtherModeIsSetThroughTheBios)
 {
     conmode(7);
     EXPECT_EQ(getvideomode(), 7);
     EXPECT_EQ(conrows(), 25);
 }
 
-TEST_F(Console, LoadFontHandsTheTableToTheGenerator)
+TEST_F(console, LoadFontHandsTheTableToTheGenerator)
 {
     static uint8_t font[256 * 8];
     for (size_t i = 0; i < sizeof font; i++)
@@ -333,7 +333,7 @@ TEST_F(Console, LoadFontHandsTheTableToTheGenerator)
     EXPECT_EQ(0, memcmp(vga.font, font, sizeof font));
 }
 
-TEST_F(Console, VideoRegistersKeepWhatNoCallSets)
+TEST_F(console, VideoRegistersKeepWhatNoCallSets)
 {
     static uint8_t font[256 * 8];
     farptr t = farof(font);

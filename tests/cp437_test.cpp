@@ -38,18 +38,18 @@ uint32_t iconvunicode(uint8_t c)
     return out[0] | out[1] << 8 | out[2] << 16 | (uint32_t)out[3] << 24;
 }
 
-class Cp437 : public ::testing::Test {
+class cp437 : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_NE(setlocale(LC_ALL, "C.UTF-8"), nullptr); }
 };
 
-TEST_F(Cp437, UpperHalfIsCodePage437)
+TEST_F(cp437, UpperHalfIsCodePage437)
 {
     for (int c = 0x80; c <= 0xFE; c++)
         EXPECT_EQ(cp437unicode((uint8_t)c), iconvunicode((uint8_t)c)) << std::hex << c;
 }
 
-TEST_F(Cp437, ControlBytesAreTheScreenSymbols)
+TEST_F(cp437, ControlBytesAreTheScreenSymbols)
 {
     const char *glyphs = "☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼";
     const char *p = glyphs;
@@ -64,7 +64,7 @@ TEST_F(Cp437, ControlBytesAreTheScreenSymbols)
     EXPECT_EQ(cp437unicode(0x7F), 0x2302u);    /* the house */
 }
 
-TEST_F(Cp437, NulAndFFAreBlankAsciiIsItself)
+TEST_F(cp437, NulAndFFAreBlankAsciiIsItself)
 {
     EXPECT_EQ(cp437unicode(0x00), 0x20u);
     EXPECT_EQ(cp437unicode(0xFF), 0x20u);
@@ -74,7 +74,7 @@ TEST_F(Cp437, NulAndFFAreBlankAsciiIsItself)
 
 /* Every byte's UTF-8 form is one valid character, the table's, in the
  * shortest form, and never a control code a terminal would act on. */
-TEST_F(Cp437, Utf8IsTheTablesCharacter)
+TEST_F(cp437, Utf8IsTheTablesCharacter)
 {
     for (int c = 0; c < 256; c++) {
         char out[4] = {};

@@ -58,7 +58,7 @@ uint8_t currentattr()
     return attrat(1, 1);
 }
 
-class Grid : public ::testing::Test {
+class grid : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -87,7 +87,7 @@ protected:
     }
 };
 
-TEST_F(Grid, DrawsEveryEntryInItsPlaceAndStateColours)
+TEST_F(grid, DrawsEveryEntryInItsPlaceAndStateColours)
 {
     fill(300);
     for (int i = 0; i < 300; i++)
@@ -97,7 +97,7 @@ TEST_F(Grid, DrawsEveryEntryInItsPlaceAndStateColours)
 
     for (int i = 0; i < 300; i++) {
         SCOPED_TRACE(state.name[i]);
-        EXPECT_EQ(entryattr(i), i == 123 ? markedattr : stateattr(state.mark[i]));
+        EXPECT_EQ(entryattr(i), i == 123 ? (int)markedattr : stateattr(state.mark[i]));
         int after = entrycolumn(i) + (int)std::string(state.name[i]).size();
         if (after % 13 != 1 && after <= vgacolumns)
             EXPECT_EQ(cell(after, entryrow(i)), restattr << 8 | ' ');
@@ -112,7 +112,7 @@ TEST_F(Grid, DrawsEveryEntryInItsPlaceAndStateColours)
     EXPECT_EQ(currentattr(), restattr);
 }
 
-TEST_F(Grid, LeavesTheRestOfTheScreenInTheRestingBackground)
+TEST_F(grid, LeavesTheRestOfTheScreenInTheRestingBackground)
 {
     fill(57);
     congoto(30, 30);
@@ -129,7 +129,7 @@ TEST_F(Grid, LeavesTheRestOfTheScreenInTheRestingBackground)
         }
 }
 
-TEST_F(Grid, ColoursFollowTheCursor)
+TEST_F(grid, ColoursFollowTheCursor)
 {
     for (int mark : {-1, 0, 1}) {
         SCOPED_TRACE(mark);
@@ -151,7 +151,7 @@ TEST_F(Grid, ColoursFollowTheCursor)
     }
 }
 
-TEST_F(Grid, ArrowMovesStayOnTheGrid)
+TEST_F(grid, ArrowMovesStayOnTheGrid)
 {
     struct {
         const char *what;
@@ -185,7 +185,7 @@ TEST_F(Grid, ArrowMovesStayOnTheGrid)
     }
 }
 
-TEST_F(Grid, MarkedEntryKeepsItsColoursUnderAndAfterTheCursor)
+TEST_F(grid, MarkedEntryKeepsItsColoursUnderAndAfterTheCursor)
 {
     fill(3);
     state.mark[1] = 1;
@@ -198,7 +198,7 @@ TEST_F(Grid, MarkedEntryKeepsItsColoursUnderAndAfterTheCursor)
     EXPECT_EQ(entryattr(0), restattr);
 }
 
-TEST_F(Grid, EmptyTableDrawsNothingLeftFromBefore)
+TEST_F(grid, EmptyTableDrawsNothingLeftFromBefore)
 {
     fill(20);
     state.mark[0] = 1;
@@ -217,7 +217,7 @@ TEST_F(Grid, EmptyTableDrawsNothingLeftFromBefore)
     EXPECT_EQ(attrat(1, 1), restattr);
 }
 
-TEST_F(Grid, KeepsThePointerOnTheFiftyRows)
+TEST_F(grid, KeepsThePointerOnTheFiftyRows)
 {
     mousedriverattach(1);
     mousedriverreporting(1);

@@ -1,7 +1,7 @@
 /* The input decoder fed raw terminal bytes, read by read, as a terminal
  * sends them: DOS key codes out, pointer reports out, and into the driver. */
 #include "machine/host/pc.h"
-#include "machine/host/term.h"
+#include "machine/host/keys.h"
 
 #include <gtest/gtest.h>
 

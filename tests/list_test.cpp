@@ -11,6 +11,8 @@
 #include <iterator>
 #include <ostream>
 #include <string>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,7 +55,7 @@ void asuser()
 }
 
 /* Drive C: a scratch directory, also the working directory. */
-class List : public ::testing::Test {
+class list : public ::testing::Test {
 protected:
     scratchdir c;
 
@@ -161,9 +163,9 @@ void PrintTo(const readcase &r, std::ostream *os)
     *os << r.what;
 }
 
-class ListRead : public List, public ::testing::WithParamInterface<readcase> {};
+class listread : public list, public ::testing::WithParamInterface<readcase> {};
 
-TEST_P(ListRead, TakesWhatTheFileHolds)
+TEST_P(listread, TakesWhatTheFileHolds)
 {
     const readcase &r = GetParam();
     state.mark[3] = 1;
@@ -180,12 +182,12 @@ TEST_P(ListRead, TakesWhatTheFileHolds)
     EXPECT_EQ(state.row, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ListRead, ::testing::ValuesIn(readcases()),
+INSTANTIATE_TEST_SUITE_P(cases, listread, ::testing::ValuesIn(readcases()),
                          [](const auto &info) { return std::to_string(info.index); });
 
 /* A list opened puts the cursor, the pointer and the entry under it on
  * the first entry. */
-TEST_F(List, PutsCursorAndPointerOnTheFirstEntry)
+TEST_F(list, PutsCursorAndPointerOnTheFirstEntry)
 {
     mousedriverattach(1);
     ASSERT_NE(mousereset(), 0);
@@ -205,7 +207,7 @@ TEST_F(List, PutsCursorAndPointerOnTheFirstEntry)
 
 /* A list that cannot be opened leaves the browser as it was, but listpath
  * keeps the name the caller gave. */
-TEST_F(List, AnUnopenableListChangesNothing)
+TEST_F(list, AnUnopenableListChangesNothing)
 {
     openonly("NONE.-O-");
     EXPECT_EQ(state.listmode, 0);
@@ -216,7 +218,7 @@ TEST_F(List, AnUnopenableListChangesNothing)
 
 /* A file-name line over 12 characters ends the program with status 5 and
  * leaves the file as it was; twelve do not. */
-TEST_F(List, ANameOverTwelveCharactersEndsTheProgram)
+TEST_F(list, ANameOverTwelveCharactersEndsTheProgram)
 {
     struct {
         std::string content;
@@ -239,7 +241,7 @@ TEST_F(List, ANameOverTwelveCharactersEndsTheProgram)
 
 /* Loading what Insert wrote gives the same names under the same
  * directories; the file is CR LF text and no scratch file is left. */
-TEST_F(List, InsertWritesTheListBackWhole)
+TEST_F(list, InsertWritesTheListBackWhole)
 {
     const std::string text = "C:\\TOOLS\\\r\nEDIT.EXE\r\nVIEW.COM\r\nD:\\DOCS\\\r\nNOTES.TXT\r\n";
     open("FAVS.-O-", text);
@@ -258,7 +260,7 @@ TEST_F(List, InsertWritesTheListBackWhole)
 /* The scratch file of a save is made only under a name no file has: a
  * user's own file of the scratch name, or a link of that name to a file
  * outside every drive, is left as it was. */
-TEST_F(List, InsertNeverTouchesAFileOfTheScratchName)
+TEST_F(list, InsertNeverTouchesAFileOfTheScratchName)
 {
     scratchdir outside;
     outside.write("target", "outside");
@@ -316,9 +318,9 @@ void PrintTo(const savecase &s, std::ostream *os)
     *os << s.what;
 }
 
-class ListSave : public List, public ::testing::WithParamInterface<savecase> {};
+class listsave : public list, public ::testing::WithParamInterface<savecase> {};
 
-TEST_P(ListSave, WritesTheLinesLeft)
+TEST_P(listsave, WritesTheLinesLeft)
 {
     const savecase &s = GetParam();
     open("L.-O-", s.content);
@@ -330,12 +332,12 @@ TEST_P(ListSave, WritesTheLinesLeft)
     EXPECT_EQ(c.read("L.-O-"), s.written);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ListSave, ::testing::ValuesIn(savecases),
+INSTANTIATE_TEST_SUITE_P(cases, listsave, ::testing::ValuesIn(savecases),
                          [](const auto &info) { return std::to_string(info.index); });
 
 /* Delete removes the cursor's entry and shifts the rest with their
  * directories and marks; the cursor stays, or goes to the new last entry. */
-TEST_F(List, DeleteRemovesTheCursorsEntry)
+TEST_F(list, DeleteRemovesTheCursorsEntry)
 {
     struct {
         int cursor;
@@ -362,7 +364,7 @@ TEST_F(List, DeleteRemovesTheCursorsEntry)
 }
 
 /* The last entry of a list stays, and outside list mode nothing moves. */
-TEST_F(List, DeleteLeavesTheLastEntryAndTheDirectoryGrid)
+TEST_F(list, DeleteLeavesTheLastEntryAndTheDirectoryGrid)
 {
     open("L.-O-", "C:\\A\\\r\nONLY.EXE\r\n");
     deleteentry();
@@ -378,7 +380,7 @@ TEST_F(List, DeleteLeavesTheLastEntryAndTheDirectoryGrid)
 
 /* Exactly 300 names and a directory line with none under it is a whole
  * list: Insert writes it back, the empty directory left out as always. */
-TEST_F(List, InsertWritesBackThreeHundredNamesAndAnEmptyDirectory)
+TEST_F(list, InsertWritesBackThreeHundredNamesAndAnEmptyDirectory)
 {
     open("L.-O-", "C:\\A\\\r\n" + names(300) + "D:\\B\\\r\n");
     setcursor(0);
@@ -389,7 +391,7 @@ TEST_F(List, InsertWritesBackThreeHundredNamesAndAnEmptyDirectory)
 
 /* Outside list mode, and for a list read only in part, Insert writes and
  * creates nothing: the rest of the file would be lost. */
-TEST_F(List, InsertWritesNothingForAListNotReadWhole)
+TEST_F(list, InsertWritesNothingForAListNotReadWhole)
 {
     struct {
         const char *what;
@@ -438,7 +440,7 @@ const std::string onename = "C:\\A\\\r\nY.EXE\r\n";
 
 /* A list that a plain write could not write ends the program with status
  * 3 and its message, and stays as it was, with no scratch file beside it. */
-TEST_F(List, AListThatCannotBeWrittenEndsTheProgram)
+TEST_F(list, AListThatCannotBeWrittenEndsTheProgram)
 {
     struct {
         const char *what;
@@ -478,7 +480,7 @@ TEST_F(List, AListThatCannotBeWrittenEndsTheProgram)
 /* Where no scratch file can be made, a list that a plain write can write
  * is written in place: in a directory closed to the user, or beside files
  * that hold every scratch name. */
-TEST_F(List, AWritableListIsSavedWhereNoScratchFileCanBeMade)
+TEST_F(list, AWritableListIsSavedWhereNoScratchFileCanBeMade)
 {
     const char tails[] = "$0123456789";
     struct {
@@ -520,7 +522,7 @@ TEST_F(List, AWritableListIsSavedWhereNoScratchFileCanBeMade)
 /* A write that fails half-way (here the file-size limit, as a full disk
  * would) leaves the old list whole, removes the scratch file, and ends the
  * program with status 3 and its message. */
-TEST_F(List, AFailedWriteLeavesTheListAsItWas)
+TEST_F(list, AFailedWriteLeavesTheListAsItWas)
 {
     const std::string text = "C:\\A\\\r\n" + names(40);
     open("L.-O-", text);
@@ -541,6 +543,127 @@ TEST_F(List, AFailedWriteLeavesTheListAsItWas)
     EXPECT_EQ(files(), std::vector<std::string>{"L.-O-"});
 }
 
+/* 297 names of 12 characters with line feeds alone: 3,867 bytes, in one
+ * block of 4 KB; written back with CR LF, the list grows by a byte a line,
+ * into a second block. */
+const std::string lflist = [] {
+    std::string s = "C:\\A\\\n";
+    for (int i = 0; i < 297; i++) {
+        std::string n = std::to_string(i);
+        s += "N" + std::string(7 - n.size(), '0') + n + ".EXE\n";
+    }
+    return s;
+}();
+
+/* The file-size limit of a save in place, in bytes. */
+rlim_t savelimit;
+
+/* Saves as the user nobody under the file-size limit savelimit. */
+void savelimited()
+{
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit small = {savelimit, savelimit};
+    setrlimit(RLIMIT_FSIZE, &small);
+    asuser();
+    savelist();
+}
+
+/* Where the new list is longer than the old one and the file cannot grow
+ * to hold it, a save in place (no scratch file in a closed directory)
+ * leaves the old list byte for byte, whether none or part of the growth
+ * fits, and ends the program with status 3. */
+TEST_F(list, ALongerListThatDoesNotFitLeavesTheOldOneWhole)
+{
+    const rlim_t more[] = {0, 100};
+    for (rlim_t m : more) {
+        SCOPED_TRACE(m);
+        c.mkdir("D");
+        open("D/L.-O-", lflist);
+        ASSERT_EQ(state.count, 297);
+        fs::permissions(c.host("D/L.-O-"), fs::perms(0666));
+        fs::permissions(c.host("D"), fs::perms(0555));
+        savelimit = lflist.size() + m;
+        std::string out;
+        EXPECT_EQ(exitstatusof(savelimited, &out), 3);
+        EXPECT_EQ(out, "\nERROR: Can't write c:\\D\\L.-O-\n");
+        EXPECT_EQ(c.read("D/L.-O-"), lflist);
+        EXPECT_EQ(files("D"), std::vector<std::string>{"L.-O-"});
+        fs::permissions(c.host("D"), fs::perms(0755));
+    }
+}
+
+/* A file system of 64 KB and 64 names of its own on dir, in a mount
+ * namespace of this test process; false where it may not have one. */
+bool smalldisk(const std::string &dir)
+{
+    return geteuid() == 0 && unshare(CLONE_NEWNS) == 0 &&
+           mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k,nr_inodes=64") == 0;
+}
+
+/* Fills the disk below dir: every block, and with names every name too. */
+void filldisk(const std::string &dir, bool names)
+{
+    FILE *f = fopen((dir + "/FILL").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    setvbuf(f, nullptr, _IONBF, 0);
+    std::string block(4096, 'F');
+    while (fwrite(block.data(), 1, block.size(), f) == block.size()) {
+    }
+    while (fwrite("F", 1, 1, f) == 1) {
+    }
+    fclose(f);
+    for (int i = 0; names; i++) {
+        FILE *g = fopen((dir + "/F" + std::to_string(i)).c_str(), "wb");
+        names = g != nullptr;
+        if (g)
+            fclose(g);
+    }
+}
+
+/* On a full disk, with names left for a scratch file or not, a list with
+ * an entry deleted is saved, and a list that grows keeps its old text byte
+ * for byte and ends the program with status 3. */
+TEST_F(list, AFullDiskSavesAShorterListAndKeepsALongerOneWhole)
+{
+    c.mkdir("D");
+    if (!smalldisk(c.host("D")))
+        GTEST_SKIP() << "no file system of its own can be mounted here";
+    const std::string crlf = "C:\\A\\\r\n" + names(297);
+    struct {
+        const char *what;
+        bool names;              /* no name is left for a scratch file */
+        const std::string &old;
+        bool shorter;            /* an entry deleted before the save */
+        int status;
+    } cases[] = {
+        {"blocks full, a shorter list", false, crlf, true, 0},
+        {"blocks and names full, a shorter list", true, crlf, true, 0},
+        {"blocks full, a longer list", false, lflist, false, 3},
+        {"blocks and names full, a longer list", true, lflist, false, 3},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        open("D/L.-O-", k.old);
+        ASSERT_EQ(state.count, 297);
+        if (k.shorter)
+            deleteentry();
+        filldisk(c.host("D"), k.names);
+        EXPECT_EQ(exitstatusof([] { savelist(); }), k.status);
+        std::string want = k.old;
+        if (k.shorter)
+            want.erase(want.find("N0.EXE"), 8);
+        EXPECT_EQ(c.read("D/L.-O-"), k.status == 0 ? want : k.old);
+        for (const auto &e : fs::directory_iterator(c.host("D")))
+            EXPECT_EQ(e.path().filename().string().find(".$$"), std::string::npos)
+                << "no scratch file left";
+        for (const auto &e : fs::directory_iterator(c.host("D")))
+            if (e.path().filename() != "L.-O-")
+                fs::remove(e.path());
+    }
+    umount2(c.host("D").c_str(), MNT_DETACH);
+}
+
 /* The identity of a host file: which file it is, its owner and its names. */
 struct identity {
     ino_t inode;
@@ -559,7 +682,7 @@ identity identityof(const std::string &host)
 
 /* What a plain write keeps, a save keeps: the mode; the owner of a list
  * that is another user's; every name of a list with several. */
-TEST_F(List, InsertKeepsTheModeTheOwnerAndTheNames)
+TEST_F(list, InsertKeepsTheModeTheOwnerAndTheNames)
 {
     struct {
         const char *what;
@@ -598,7 +721,7 @@ TEST_F(List, InsertKeepsTheModeTheOwnerAndTheNames)
 
 /* A list that is a symbolic link stays one and its target gets the new
  * text, on this file system or another (where no rename can reach). */
-TEST_F(List, InsertFollowsALink)
+TEST_F(list, InsertFollowsALink)
 {
     char shm[] = "/dev/shm/korvane-test-XXXXXX";
     bool othersystem = mkdtemp(shm) != nullptr;

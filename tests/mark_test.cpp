@@ -20,19 +20,25 @@ enum : uint8_t {
     markedattr = 0x34,
 };
 
+/* The first cell of entry i's place: 50 rows to a column of 13 cells. */
+uint16_t entrycell(int i)
+{
+    return cell(i / 50 * 13 + 1, i % 50 + 1);
+}
+
 /* The attribute of the first character of entry i's place. */
 uint8_t entryattr(int i)
 {
-    return (uint8_t)(vga.cells[(i % 50) * vgacolumns + (i / 50) * 13] >> 8);
+    return (uint8_t)(entrycell(i) >> 8);
 }
 
 /* The first character shown at entry i's place. */
 char entrychar(int i)
 {
-    return (char)(vga.cells[(i % 50) * vgacolumns + (i / 50) * 13] & 0xFF);
+    return (char)(entrycell(i) & 0xFF);
 }
 
-class Mark : public ::testing::Test {
+class mark : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -58,7 +64,7 @@ protected:
     }
 };
 
-TEST_F(Mark, ToggleFlipsTheFileAndStepsOn)
+TEST_F(mark, ToggleFlipsTheFileAndStepsOn)
 {
     struct {
         const char *what;
@@ -93,7 +99,7 @@ TEST_F(Mark, ToggleFlipsTheFileAndStepsOn)
     }
 }
 
-TEST_F(Mark, ToggleOnAnEmptyTableDoesNothing)
+TEST_F(mark, ToggleOnAnEmptyTableDoesNothing)
 {
     fill(5);
     drawgrid();
@@ -109,7 +115,7 @@ TEST_F(Mark, ToggleOnAnEmptyTableDoesNothing)
         EXPECT_EQ(entrychar(i), ' ') << i;
 }
 
-TEST_F(Mark, NothingMarkedGivesMinusOneAndDrawsNothing)
+TEST_F(mark, NothingMarkedGivesMinusOneAndDrawsNothing)
 {
     fill(6, {0, 2});
     state.mark[6] = 1;             /* left from a longer table: not an entry */
@@ -124,7 +130,7 @@ TEST_F(Mark, NothingMarkedGivesMinusOneAndDrawsNothing)
     EXPECT_EQ(next, randomnext()) << "no draw was made";
 }
 
-TEST_F(Mark, HandsOutEveryMarkedEntryOnceThenMinusOne)
+TEST_F(mark, HandsOutEveryMarkedEntryOnceThenMinusOne)
 {
     const std::vector<int> marked = {0, 3, 7, 11};     /* 11 is the last entry */
     std::set<std::vector<int>> orders;
@@ -152,7 +158,7 @@ TEST_F(Mark, HandsOutEveryMarkedEntryOnceThenMinusOne)
     EXPECT_GT(orders.size(), 5u) << "the order follows the seed";
 }
 
-TEST_F(Mark, OneMarkedEntryIsAlwaysTheOneReturned)
+TEST_F(mark, OneMarkedEntryIsAlwaysTheOneReturned)
 {
     for (int at : {0, 4, 9}) {
         for (uint16_t seed : {1, 2, 1000, 65535}) {
@@ -168,7 +174,7 @@ TEST_F(Mark, OneMarkedEntryIsAlwaysTheOneReturned)
 /* With marks on 2 and 5 of 8 entries the walk visits 5, 2, 5, 2 ... and
  * draws once at each visit; the first draw of 327 or less ends it. A mark
  * past the end of the table is never visited. */
-TEST_F(Mark, EachVisitDrawsOnceAndTakesTheLowestHundredth)
+TEST_F(mark, EachVisitDrawsOnceAndTakesTheLowestHundredth)
 {
     for (uint16_t seed = 1; seed <= 60; seed++) {
         SCOPED_TRACE(seed);

@@ -6,6 +6,7 @@
 #include "core/browser.h"
 #include "machine/console.h"
 #include "machine/host/pc.h"
+#include "machine/host/render.h"
 #include "tests/support/support.h"
 
 #include <gtest/gtest.h>

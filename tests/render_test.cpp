@@ -2,6 +2,7 @@
  * a small model of the terminal, and what it does with keys, reports, signals. */
 #include "core/browser.h"
 #include "machine/host/pc.h"
+#include "machine/host/render.h"
 #include "machine/host/term.h"
 #include "tests/support/ptyterm.h"
 #include "tests/support/screen.h"

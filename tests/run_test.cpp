@@ -11,6 +11,7 @@
 #include "machine/console.h"
 #include "machine/host/pc.h"
 #include "machine/seam.h"
+#include "tests/support/screen.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -35,7 +36,7 @@ marked unmark(const std::string &s)
 
 /* Drive C: (the start drive, working directory its root) and D:, browsed
  * in d:\GAMES\ when a test begins. */
-class Run : public ::testing::Test {
+class run : public ::testing::Test {
 protected:
     scratchdir root;
 
@@ -70,15 +71,6 @@ protected:
         state.mark[i] = (int16_t)mark;
         if (state.count <= i)
             state.count = (int16_t)(i + 1);
-    }
-
-    /* The text of the screen row (1-based) from a column on. */
-    std::string screen(int column, int row, int n)
-    {
-        std::string s;
-        for (int k = 0; k < n; k++)
-            s += (char)(vga.cells[(row - 1) * vgacolumns + column - 1 + k] & 0xFF);
-        return s;
     }
 };
 
@@ -128,9 +120,9 @@ void PrintTo(const runcase &c, std::ostream *os)
     *os << c.what;
 }
 
-class RunCommand : public Run, public ::testing::WithParamInterface<runcase> {};
+class runcommand : public run, public ::testing::WithParamInterface<runcase> {};
 
-TEST_P(RunCommand, BuildsAndHandsOnTheCommand)
+TEST_P(runcommand, BuildsAndHandsOnTheCommand)
 {
     const runcase &c = GetParam();
     configure(c.sections);
@@ -156,28 +148,28 @@ TEST_P(RunCommand, BuildsAndHandsOnTheCommand)
     EXPECT_EQ(dosgetdrive(), 3) << "the browsed drive is current again";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RunCommand, ::testing::ValuesIn(runcases),
+INSTANTIATE_TEST_SUITE_P(cases, runcommand, ::testing::ValuesIn(runcases),
                          [](const auto &info) { return std::to_string(info.index); });
 
 /* The name stands at column 35 of row 12 once an association is found,
  * whether or not its template can build a command; with none, nothing. */
-TEST_F(Run, ShowsTheNameOnlyWhenAnAssociationIsFound)
+TEST_F(run, ShowsTheNameOnlyWhenAnAssociationIsFound)
 {
     configure("echo hi\n*.EXE\n-\n");
     entry(0, "GAME.EXE");
     entry(1, "NOTE.DOC");
     runentry(1);
-    EXPECT_EQ(screen(35, 12, 8), std::string(8, ' '));
+    EXPECT_EQ(text(35, 12, 8), std::string(8, ' '));
     runentry(0);
-    EXPECT_EQ(screen(35, 12, 8), "GAME.EXE");
-    EXPECT_EQ(screen(34, 12, 1), " ");
+    EXPECT_EQ(text(35, 12, 8), "GAME.EXE");
+    EXPECT_EQ(text(34, 12, 1), " ");
     EXPECT_EQ(vga.currow, 13) << "two lines down, back at the first column";
     EXPECT_EQ(vga.curcol, 0);
 }
 
 /* Every entry run starts on a cleared screen; a file shown by name hides
  * the cursor first. */
-TEST_F(Run, ClearsTheScreenAndHidesTheCursor)
+TEST_F(run, ClearsTheScreenAndHidesTheCursor)
 {
     configure("%\n*.EXE\n-\n");
     root.write("d/GAMES/OLD/PONG.EXE", "");
@@ -191,14 +183,14 @@ TEST_F(Run, ClearsTheScreenAndHidesTheCursor)
         congoto(1, 20);
         conprint("left over");
         runentry(i);
-        EXPECT_EQ(screen(1, 20, 9), std::string(9, ' '));
+        EXPECT_EQ(text(1, 20, 9), std::string(9, ' '));
         EXPECT_EQ((vga.cursorstart & 0x20) != 0, i == 0) << "hidden only for a file shown";
     }
 }
 
 /* The work line holds 159 characters and the NUL: a command one longer is
  * not run at all, rather than cut. */
-TEST_F(Run, ACommandThatDoesNotFitTheWorkLineIsNotRun)
+TEST_F(run, ACommandThatDoesNotFitTheWorkLineIsNotRun)
 {
     std::string path = "d:\\";
     while (path.size() < 80)
@@ -226,7 +218,7 @@ TEST_F(Run, ACommandThatDoesNotFitTheWorkLineIsNotRun)
 
 /* A template that filled its slot has no newline: its last character is
  * part of the command and stays. */
-TEST_F(Run, ATemplateWithoutNewlineKeepsItsLastCharacter)
+TEST_F(run, ATemplateWithoutNewlineKeepsItsLastCharacter)
 {
     configure("%\n*.EXE\n-\n");
     strcpy(state.templates[1], "% /q");
@@ -238,7 +230,7 @@ TEST_F(Run, ATemplateWithoutNewlineKeepsItsLastCharacter)
 
 /* Directories are entered and scanned, "..", up one level; neither builds
  * a command, and the scan runs on the browsed drive. */
-TEST_F(Run, DirectoryEntriesAreEnteredNotRun)
+TEST_F(run, DirectoryEntriesAreEnteredNotRun)
 {
     configure("%\n*.EXE\n-\n");
     root.write("d/GAMES/OLD/PONG.EXE", "");
@@ -257,7 +249,7 @@ TEST_F(Run, DirectoryEntriesAreEnteredNotRun)
 
 /* A "-O-" file opens as a list even when a section names its extension,
  * and a list entry that is a list opens from its own list directory. */
-TEST_F(Run, ListFilesAreOpenedNotLookedUp)
+TEST_F(run, ListFilesAreOpenedNotLookedUp)
 {
     configure("echo %\n*.-O-\n-\n");
     root.write("d/GAMES/FAVS.-O-", "C:\\SUB\\\r\nINNER.-O-\r\n");
@@ -279,7 +271,7 @@ TEST_F(Run, ListFilesAreOpenedNotLookedUp)
 
 /* listpath holds 59 characters: a longer full name is not opened (a cut
  * one would name another file), and nothing of the browser changes. */
-TEST_F(Run, AListNameTooLongForListpathIsNotOpened)
+TEST_F(run, AListNameTooLongForListpathIsNotOpened)
 {
     std::string dir47 = "AAAAAAAA/AAAAAAAA/AAAAAAAA/AAAAAAAA/BBBBBBB";
     std::string dir48 = "AAAAAAAA/AAAAAAAA/AAAAAAAA/AAAAAAAA/BBBBBBBB";

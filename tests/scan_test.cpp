@@ -16,6 +16,7 @@
 #include "machine/host/pc.h"
 #include "machine/mouse.h"
 #include "machine/seam.h"
+#include "tests/support/screen.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -73,7 +74,7 @@ void enter(const char *name)
     enterdir(i);
 }
 
-class Scan : public ::testing::Test {
+class scan : public ::testing::Test {
 protected:
     scratchdir drive;
 
@@ -93,7 +94,7 @@ protected:
     }
 };
 
-TEST_F(Scan, DirectoriesFirstThenFilesByPatternInTableOrder)
+TEST_F(scan, DirectoriesFirstThenFilesByPatternInTableOrder)
 {
     for (const char *d : {"GAMES", "APPS", "DIR.EXE", ".SECRET"})
         drive.mkdir(d);
@@ -132,7 +133,7 @@ TEST_F(Scan, DirectoriesFirstThenFilesByPatternInTableOrder)
     }
 }
 
-TEST_F(Scan, SubdirectoryListsDotDotFirstAndNeverDot)
+TEST_F(scan, SubdirectoryListsDotDotFirstAndNeverDot)
 {
     drive.mkdir("GAMES/OLD");
     drive.write("GAMES/PONG.EXE", "x");
@@ -155,7 +156,7 @@ std::string tableline()
 
 /* An unreadable directory still has its way back up. Mode bits cannot keep
  * root out, so the walk runs in a child that gives up root first. */
-TEST_F(Scan, UnreadableDirectoryStillListsDotDot)
+TEST_F(scan, UnreadableDirectoryStillListsDotDot)
 {
     drive.write("LOCKED/SECRET.TXT", "x");
     drive.mkdir("LOCKED/INNER");
@@ -191,7 +192,7 @@ TEST_F(Scan, UnreadableDirectoryStillListsDotDot)
     chmod(drive.host("LOCKED").c_str(), 0755);
 }
 
-TEST_F(Scan, WalksDownAndBackUpToTheRoot)
+TEST_F(scan, WalksDownAndBackUpToTheRoot)
 {
     drive.mkdir("GAMES/OLD/DEEP");
     startc();
@@ -215,7 +216,7 @@ TEST_F(Scan, WalksDownAndBackUpToTheRoot)
     }
 }
 
-TEST_F(Scan, PutsCursorAndPointerOnTheFirstEntry)
+TEST_F(scan, PutsCursorAndPointerOnTheFirstEntry)
 {
     drive.write("A.EXE", "x");
     mousedriverattach(1);
@@ -236,16 +237,7 @@ TEST_F(Scan, PutsCursorAndPointerOnTheFirstEntry)
     EXPECT_EQ(mouse.y, 0);
 }
 
-/* The characters of one screen row, 1-based. */
-std::string screenrow(int row)
-{
-    std::string s;
-    for (int c = 0; c < vgacolumns; c++)
-        s += (char)(vga.cells[(row - 1) * vgacolumns + c] & 0xFF);
-    return s;
-}
-
-TEST_F(Scan, ShowsTheWaitingMessageOnACleanScreen)
+TEST_F(scan, ShowsTheWaitingMessageOnACleanScreen)
 {
     startc();
     congoto(10, 20);
@@ -253,13 +245,13 @@ TEST_F(Scan, ShowsTheWaitingMessageOnACleanScreen)
     scandir();
 
     std::string message = "Waiting for Directory   (CD-ROM is not so fast!)";
-    EXPECT_EQ(screenrow(1), message + std::string(vgacolumns - message.size(), ' '));
-    EXPECT_EQ(screenrow(20), std::string(vgacolumns, ' '));
+    EXPECT_EQ(text(1, 1, vgacolumns), message + std::string(vgacolumns - message.size(), ' '));
+    EXPECT_EQ(text(1, 20, vgacolumns), std::string(vgacolumns, ' '));
 }
 
 /* A refused letter scans nothing: a file made since the last scan stays
  * unlisted, and the marks and the cursor stay where they were. */
-TEST_F(Scan, RefusedDriveLeavesTableAndPathAsTheyWere)
+TEST_F(scan, RefusedDriveLeavesTableAndPathAsTheyWere)
 {
     drive.mkdir("GAMES");
     drive.write("GAMES/A.EXE", "x");
@@ -284,7 +276,7 @@ TEST_F(Scan, RefusedDriveLeavesTableAndPathAsTheyWere)
 
 /* Entering a directory scans the drive being browsed, whatever letter a
  * refused drive change left behind. */
-TEST_F(Scan, EnteringAfterARefusedDriveScansTheNewDirectory)
+TEST_F(scan, EnteringAfterARefusedDriveScansTheNewDirectory)
 {
     drive.mkdir("GAMES");
     drive.write("GAMES/PONG.EXE", "x");
@@ -300,7 +292,7 @@ TEST_F(Scan, EnteringAfterARefusedDriveScansTheNewDirectory)
     EXPECT_EQ(entries(), (entrylist{{"..", -1}, {"PONG.EXE", 0}}));
 }
 
-TEST_F(Scan, ADriveChangeStartsAtThatDrivesCurrentDirectory)
+TEST_F(scan, ADriveChangeStartsAtThatDrivesCurrentDirectory)
 {
     scratchdir other;
     other.mkdir("WORK");
@@ -336,7 +328,7 @@ TEST_F(Scan, ADriveChangeStartsAtThatDrivesCurrentDirectory)
     EXPECT_GE(indexof("GAMES"), 0);
 }
 
-TEST_F(Scan, SameDriveRescansPathUnchanged)
+TEST_F(scan, SameDriveRescansPathUnchanged)
 {
     drive.mkdir("GAMES");
     startc();
@@ -351,7 +343,7 @@ TEST_F(Scan, SameDriveRescansPathUnchanged)
     EXPECT_EQ(entries(), (entrylist{{"..", -1}, {"NEW.EXE", 0}}));
 }
 
-TEST_F(Scan, StopsAt220DirectoriesAnd300Entries)
+TEST_F(scan, StopsAt220DirectoriesAnd300Entries)
 {
     struct {
         int dirs, files;
@@ -387,7 +379,7 @@ TEST_F(Scan, StopsAt220DirectoriesAnd300Entries)
     }
 }
 
-TEST_F(Scan, NeverGrowsPathPastEightyCharacters)
+TEST_F(scan, NeverGrowsPathPastEightyCharacters)
 {
     /* c:\ and seven levels of nine make 66 characters; ABCDEFGH.IJ\ makes 78;
      * then A\ fills path to 80 exactly and AB\ would need 81. */

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/seam.h"
 #include "machine/textfile.h"
 #include "tests/support/support.h"
 
@@ -80,6 +81,25 @@ TEST_F(textfiles, WritingTurnsNewlinesIntoCrLf)
     f = textopen("OUT.TXT", "wt");                /* "wt" empties the file */
     textclose(f);
     EXPECT_EQ(dir.read("OUT.TXT"), "");
+}
+
+/* "r+t" writes over a file from its start and empties nothing; the
+ * truncate then ends it after the new text. A missing file is not made. */
+TEST_F(textfiles, WritingOverKeepsTheRestUntilCut)
+{
+    dir.write("OVER.TXT", "0123456789");
+    textfile *f = textopen("OVER.TXT", "r+t");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(textputs("a\n", f), 0);
+    EXPECT_EQ(textflush(f), 0);
+    EXPECT_EQ(dir.read("OVER.TXT"), "a\r\n3456789");
+    EXPECT_EQ(dostruncate(f->handle, 5), 0);
+    EXPECT_EQ(textputs("b", f), 0);
+    EXPECT_EQ(textclose(f), 0);
+    EXPECT_EQ(dir.read("OVER.TXT"), "a\r\n34b") << "the next write at the cut";
+    EXPECT_EQ(textopen("NONE.TXT", "r+t"), nullptr);
+    EXPECT_EQ(dir.read("NONE.TXT"), "");
+    EXPECT_EQ(dostruncate(19, 0), -1) << "a handle not open";
 }
 
 TEST_F(textfiles, AppendingCreatesOrAddsAfterEverything)

@@ -10,6 +10,9 @@ const char configname[] = "tilmorsk.ini";
 const char configmissing[] = "\nERROR: Can't find tilmorsk.ini\n";
 
 const program_traits program = {
+    .about = {"tilmorsk", "A batch-file maker: a grid of file names in which each marked file's\n"
+              "command, from tilmorsk.ini, is added to temp.bat in the start directory.",
+              configname},
     .font = nullptr,
     .editslists = 0,
     .makesbatch = 1,

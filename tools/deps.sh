@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when any is
-# missing (as root, or through sudo). Usage: tools/deps.sh [build|test|ci]
+# missing (as root, or through sudo). Usage: tools/deps.sh [build|test|package|pictures|ci]
 set -euo pipefail
 build=(g++ cmake ninja-build pkg-config libncurses-dev ncurses-term)
-test=("${build[@]}" libgtest-dev libgmock-dev tmux python3 procps)
-ci=("${test[@]}" clang libclang-rt-14-dev libbenchmark-dev nnn dosbox hyperfine make)
+package=("${build[@]}" dpkg-dev file)
+pictures=("${build[@]}" tmux xvfb xterm x11-utils imagemagick fonts-dejavu-core)
+test=("${build[@]}" libgtest-dev libgmock-dev tmux python3 procps groff-base dosbox)
+ci=("${test[@]}" dpkg-dev file clang libclang-rt-14-dev libbenchmark-dev nnn hyperfine make)
 case "${1:-build}" in
   build) want=("${build[@]}") ;;
+  package) want=("${package[@]}") ;;
+  pictures) want=("${pictures[@]}") ;;
   test) want=("${test[@]}") ;;
   ci) want=("${ci[@]}") ;;
-  *) echo "usage: $0 [build|test|ci]" >&2; exit 2 ;;
+  *) echo "usage: $0 [build|test|package|pictures|ci]" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${want[@]}"; do

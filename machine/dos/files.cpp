@@ -1,5 +1,5 @@
 /* Drives, directories, searches and handles of the dos machine: each
- * primitive of the seam is one INT 21h function (rename, two or four). */
+ * primitive is one INT 21h function (truncate two, rename two or four). */
 #include "machine/dos/dos.h"
 
 /* The result of a call that answers in AX, or -1 when DOS refused it. */
@@ -111,6 +111,17 @@ int32_t dosseekend(int handle)
 {
     regpack p = doscall(0x4202, (uint16_t)handle, 0, 0);
     return carryset(p) ? -1 : (int32_t)((uint32_t)p.dx << 16 | p.ax);
+}
+
+/* 4200h to the offset in CX:DX, then 40h with CX 0, which makes the file
+ * end there. */
+int dostruncate(int handle, int32_t length)
+{
+    uint32_t at = (uint32_t)length;
+    if (length < 0 ||
+        carryset(doscall(0x4200, (uint16_t)handle, (uint16_t)(at >> 16), (uint16_t)at)))
+        return -1;
+    return carryset(doscall(0x4000, (uint16_t)handle, 0, 0)) ? -1 : 0;
 }
 
 /* 3Eh and 41h: 0, or -1 when refused. */

@@ -91,7 +91,7 @@ static void dosehandlers(void)
 }
 
 /* DOS's handlers are kept before the program's own take their place. */
-void machinestart(void)
+void machinestart(int, char **, const program_about *)
 {
     oldbreak = getvector(0x23);
     oldcritical = getvector(0x24);

@@ -1,13 +1,15 @@
 /* The start of a .COM: DOS enters at 100h with CS = DS = ES = SS = PSP and
  * all memory given to the program; this takes what it needs and runs main. */
 
-int main(void);
+int main(int argc, char **argv);
 
 /* The memory check comes first, before the stack moves or .bss is
  * touched: PSP:0002 is the segment after the block DOS gave. The stack
  * goes above .bss, with the high word of ESP clear; the block is cut to
  * the program's paragraphs (4Ah) so that commands get the rest; the
- * static constructors run; main's result is the exit status. */
+ * static constructors run; main gets no arguments (a count of 0 and a
+ * null list, since a DOS program takes none) and its result is the exit
+ * status. */
 asm(R"(
     .section .startup,"ax",@progbits
     .globl _start
@@ -35,7 +37,9 @@ _start:
     calll *(%si)
     addw $4, %si
     jmp 1b
-2:  calll main
+2:  pushl $0
+    pushl $0
+    calll main
     movb $0x4C, %ah
     int $0x21
 3:  movw $4f, %dx

@@ -15,6 +15,7 @@
 #include "machine/host/cp437.h"
 #include "machine/host/pc.h"
 #include "machine/host/shellscan.h"
+#include "machine/host/term.h"
 
 const char commandrefusal[] = "Not run: the file's name cannot be quoted safely here";
 const char commandgonemessage[] = "Not run: the file is no longer there";

@@ -43,6 +43,10 @@ void commandtell(const char *text);
 /* Runs the shell line with shell (job.cpp): 0 once it has ended, -1 when
  * it could not be started. */
 int jobspawn(const char *shell, const char *shellline);
+/* A SIGTERM or SIGHUP that ends the program goes on to the running
+ * command's process group, which gets a moment to end (job.cpp). Safe in
+ * a signal handler. */
+void jobpasson(int sig);
 
 /* The shell that runs commands: COMSPEC when it is the absolute path of an
  * executable file, otherwise /bin/sh; null when neither can run. */

@@ -104,6 +104,7 @@ inline const char *dosfshostname(const dosfs_listing *l, const dosfs_entry &e)
  * it did not show are looked up in the directory as it is now: shown name,
  * host name, host name ignoring case (one match only). */
 int dosfsresolve(const char *dospath, size_t n, int lastmaymiss, dosfs_place *p);
+int dosfsfile(const char *name, int maybenew, std::string *host);
 std::string dosfsjoin(const dosfs_place &p);
 int dosfsshownof(const std::string &dir, const std::string &host, char *shown);
 std::string dosfsunder(const std::string &root, const std::vector<std::string> &parts);

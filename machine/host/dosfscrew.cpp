@@ -9,6 +9,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <algorithm>
+#include <iterator>
 #include <system_error>
 
 namespace {
@@ -32,8 +33,14 @@ int dosfswritable(const struct stat &st, const dosfs_who &who)
 /* Merges the sorted keys of from into into, leaving from empty. */
 void dosfsmerge(std::vector<dosfs_sortkey> &into, std::vector<dosfs_sortkey> &from)
 {
-    std::vector<dosfs_sortkey> out(into.size() + from.size());
-    std::merge(into.begin(), into.end(), from.begin(), from.end(), out.begin(), dosfs_keyless());
+    if (into.empty()) {
+        into.swap(from);
+        return;
+    }
+    std::vector<dosfs_sortkey> out;
+    out.reserve(into.size() + from.size());   /* written once by the merge, not cleared first */
+    std::merge(into.begin(), into.end(), from.begin(), from.end(), std::back_inserter(out),
+               dosfs_keyless());
     into.swap(out);
     std::vector<dosfs_sortkey>().swap(from);
 }

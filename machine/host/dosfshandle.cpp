@@ -21,17 +21,6 @@ enum {
 int dosfsfd[dosfshandles] = {0, 1, 2, -1, -1, -1, -1, -1, -1, -1,
                              -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
-/* The host path of a DOS file name; its last part may be new when the
- * file is to be made. */
-int dosfsfile(const char *name, int maybenew, std::string *host)
-{
-    dosfs_place p;
-    if (dosfsresolve(name, strlen(name), maybenew, &p) != 0)
-        return -1;
-    *host = dosfsjoin(p);
-    return 0;
-}
-
 /* A free handle for fd, or -1 (and fd closed) when the table is full. */
 int dosfsgive(int fd)
 {
@@ -76,7 +65,8 @@ std::string dosfslinktarget(std::string path)
 /* Opens an existing file; no mode truncates. An appending descriptor puts
  * each write at the end in one step, so two programs appending to one file
  * never write over each other's lines. Descriptors never pass to the
- * commands the program runs. */
+ * commands the program runs. A missing configuration file is read from the
+ * user's folder. */
 int dosopen(const char *name, int mode)
 {
     static const int flags[] = {O_RDONLY, O_WRONLY, O_RDWR, O_RDWR | O_APPEND};
@@ -148,6 +138,15 @@ int32_t dosseekend(int handle)
     int fd = dosfshostfd(handle);
     off_t end = fd < 0 ? -1 : lseek(fd, 0, SEEK_END);
     return end < 0 || end > INT32_MAX ? -1 : (int32_t)end;
+}
+
+/* Cuts the file as a write of no bytes at that offset does on DOS. */
+int dostruncate(int handle, int32_t length)
+{
+    int fd = dosfshostfd(handle);
+    if (fd < 0 || length < 0 || ftruncate(fd, length) != 0)
+        return -1;
+    return lseek(fd, length, SEEK_SET) == length ? 0 : -1;
 }
 
 /* The standard handles stay open: the host's own streams stand behind them. */

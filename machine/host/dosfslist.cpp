@@ -200,6 +200,8 @@ void dosfsunopened(dosfs_listing *l)
 void dosfsadd(dosfs_chunk *c, const char *name)
 {
     size_t len = strlen(name);
+    if (c->entries.empty())
+        c->entries.reserve(dosfsbatch);  /* a chunk is seldom less: no growing by halves */
     c->entries.push_back({(uint32_t)c->names.size(), {}, 0, 0, 0});
     c->names.insert(c->names.end(), name, name + len + 1);
 }
@@ -252,13 +254,12 @@ void dosfsgather(dosfs_listing *l, const std::deque<dosfs_chunk> &chunks,
         base.push_back((uint32_t)l->pool.size());
         l->pool.insert(l->pool.end(), c.names.begin(), c.names.end());
     }
-    size_t entries = keys.size();
-    l->entries.resize(entries);
-    for (size_t i = 0; i < entries; i++) {
-        uint32_t n = (uint32_t)keys[i].lo;
+    l->entries.reserve(keys.size());
+    for (const dosfs_sortkey &k : keys) {
+        uint32_t n = (uint32_t)k.lo;
         dosfs_entry e = chunks[n / dosfsbatch].entries[n % dosfsbatch];
         e.host += base[n / dosfsbatch];
-        l->entries[i] = e;
+        l->entries.push_back(e);
     }
 }
 

@@ -184,15 +184,34 @@ int dosfsshownof(const std::string &dir, const std::string &host, char *shown)
     return -1;
 }
 
-/* A DOS path as a host path, its last name new or gone where lastmaymiss
+/* The host path of a DOS file name; its last part may be new when the
+ * file is to be made. The start directory's configuration, when it is not
+ * there, is the one read from the user's folder, so that F1 shows and
+ * reading opens the file that was found. */
+int dosfsfile(const char *name, int maybenew, std::string *host)
+{
+    size_t n = strlen(name);
+    dosfs_place p;
+    if (dosfsresolve(name, n, maybenew, &p) == 0) {
+        *host = dosfsjoin(p);
+        return 0;
+    }
+    if (maybenew || dosfsresolve(name, n, 1, &p) != 0)
+        return -1;
+    std::string asked = dosfsjoin(p);
+    std::string read = startconfigread(asked.c_str());
+    if (read == asked)
+        return -1;
+    *host = read;
+    return 0;
+}
+
+/* A DOS path as a host path in out, its last name new where lastmaymiss
  * allows it. */
 static int dosfshostof(const char *dospath, int lastmaymiss, char *out, size_t outsize)
 {
-    dosfs_place p;
-    if (dosfsresolve(dospath, strlen(dospath), lastmaymiss, &p) != 0)
-        return -1;
-    std::string host = dosfsjoin(p);
-    if (host.size() >= outsize)
+    std::string host;
+    if (dosfsfile(dospath, lastmaymiss, &host) != 0 || host.size() >= outsize)
         return -1;
     memcpy(out, host.c_str(), host.size() + 1);
     return 0;

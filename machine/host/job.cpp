@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "machine/host/pc.h"
+#include "machine/host/term.h"
 
 extern char **environ;
 

@@ -1,6 +1,6 @@
 /* The input decoder: raw terminal bytes into the DOS key codes a PC's
  * keyboard gives and into pointer reports, with no terminal database. */
-#include "machine/host/term.h"
+#include "machine/host/keys.h"
 
 #include <string.h>
 

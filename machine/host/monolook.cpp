@@ -1,6 +1,6 @@
 /* How a terminal without colour shows the grid: the configured colours of
  * the cursor and marked files, of directories and of the rest as looks. */
-#include "machine/host/term.h"
+#include "machine/host/render.h"
 
 #include "core/state.h"
 

@@ -8,6 +8,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "machine/host/term.h"
+
 jmp_buf *pcexitjump;
 int pcexitstatus;
 int pcmidline;
@@ -205,8 +207,10 @@ void dosexit(int status)
     _exit(status);
 }
 
-void machinestart(void)
+void machinestart(int argc, char **argv, const program_about *about)
 {
+    startarguments(argc, argv, about);
     dosfsstart();
+    startconfig(about);
     termstart();
 }

@@ -1,11 +1,14 @@
 /* The software PC under the seam on POSIX: how its rooms (memory, adapter,
- * mouse driver, file services, command processor, terminal) reach each other. */
+ * mouse driver, file services, start) reach each other and the terminal. */
 #ifndef MACHINE_HOST_PC_H
 #define MACHINE_HOST_PC_H
 
+#include <setjmp.h>
 #include <stddef.h>
 #include <stdint.h>
 #include "machine/seam.h"
+/* Every room that shows something asks the terminal to draw it. */
+#include "machine/host/term.h"
 
 /* Memory (pc.cpp). A segment names one block of host memory: 0040h the
  * BIOS data area, B800h video memory, others the far heap and farof(). */
@@ -20,10 +23,6 @@ void pcfreshline(void);
 /* All n bytes to fd, again after a signal; 0, or -1 when the descriptor
  * takes no more. Safe in a signal handler. */
 int pcwrite(int fd, const void *buf, size_t n);
-/* Tests and fuzzers catch dosexit here instead of ending the process. */
-#include <setjmp.h>
-extern jmp_buf *pcexitjump;
-extern int pcexitstatus;
 
 /* The video adapter (adapter.cpp): 80 columns of char/attribute cells. */
 enum { vgacolumns = 80, vgamaxrows = 50 };
@@ -57,19 +56,9 @@ void mousedriverevent(int column, int row, int buttons);
 void mousedriverattach(int available);
 /* Reporting on while the grid is shown; while off, no button is held. */
 void mousedriverreporting(int on);
-/* Answers a driver may give differently, for tests. */
-struct mousedriver_setup {
-    uint8_t implements21;                /* 0: AX comes back 21h from 21h */
-    uint16_t resetax, resetbx;           /* what function 0 answers */
-    uint16_t statesize;                  /* what function 15h answers */
-};
-extern mousedriver_setup mousedriversetup;
 int mousedriverbuttons(void);            /* bits held now */
 int mousedriverunread(void);             /* a report since the last status read */
 int mousedriverplaced(int forget);       /* a program move since last forgotten */
-/* How often each function 00h..21h was raised while the driver was there. */
-enum { mousedriverfunctions = 0x22 };
-extern uint32_t mousedrivercalls[mousedriverfunctions];
 
 /* File services (dosfs*.cpp). Host path of a DOS path (drive, ".." and
  * aliases resolved) when every name in it stands for a host file that is
@@ -82,17 +71,29 @@ int dosfshostnewpath(const char *dospath, char *out, size_t outsize);
 /* Reads DOSDRIVES and the working directory; called once before use. */
 void dosfsstart(void);
 
-/* Commands as jobs (job.cpp): a SIGTERM or SIGHUP that ends the program
- * goes on to the running command's process group, which gets a moment to
- * end. Safe in a signal handler. */
-void jobpasson(int sig);
+/* The start (start.cpp). --help, --version and a wrong argument end the
+ * program in startarguments. startconfig looks for the configuration in
+ * the start directory, else in the user's configuration folder; reads of
+ * the start directory's missing file then go, through startconfigread, to
+ * the user's (every other host path comes back as it is). */
+void startarguments(int argc, char **argv, const program_about *about);
+void startconfig(const program_about *about);
+const char *startconfigread(const char *host);
 
-/* The terminal (term.cpp): draws the adapter, decodes input. */
-void termstart(void);                    /* no-op when there is no terminal */
-void termrestore(void);                  /* async-signal-safe teardown */
-void termrelease(void);                  /* hand the terminal to a command */
-void termreclaim(void);                  /* and take it back */
-void termdraw(void);                     /* draw what changed */
-void termpump(void);                     /* take in input while a button is held */
+/* What only tests and fuzzers reach from outside these files. */
+
+/* They catch dosexit here instead of ending the process. */
+extern jmp_buf *pcexitjump;
+extern int pcexitstatus;
+/* Answers a mouse driver may give differently. */
+struct mousedriver_setup {
+    uint8_t implements21;                /* 0: AX comes back 21h from 21h */
+    uint16_t resetax, resetbx;           /* what function 0 answers */
+    uint16_t statesize;                  /* what function 15h answers */
+};
+extern mousedriver_setup mousedriversetup;
+/* How often each function 00h..21h was raised while the driver was there. */
+enum { mousedriverfunctions = 0x22 };
+extern uint32_t mousedrivercalls[mousedriverfunctions];
 
 #endif

@@ -3,6 +3,7 @@
  * and the user's mode, drawn once on the main screen before a command. */
 #include "machine/host/cp437.h"
 #include "machine/host/pc.h"
+#include "machine/host/render.h"
 #include "machine/host/term.h"
 
 #include <curses.h>

@@ -1,7 +1,11 @@
 /* The terminal under the software PC: the grid screen on /dev/tty, raw
  * input into the key queue and the mouse driver, waiting, and every way out. */
-#include "machine/host/pc.h"
 #include "machine/host/term.h"
+
+#include "machine/host/command.h"
+#include "machine/host/keys.h"
+#include "machine/host/pc.h"
+#include "machine/host/render.h"
 
 #include <curses.h>
 #include <errno.h>
@@ -41,32 +45,46 @@ const char statusanswer[] = "\033[0n";
  * is first shown, known when an answer came or none came in time. */
 enum term_answers { answersunknown, answersgiven, answersnone };
 
-int ttyfd = -1;                  /* the terminal, -1 when there is none */
-termios original;                /* the user's settings, put back at every way out */
-termios rawmode;                 /* ours while the grid is shown */
-SCREEN *cursesscreen;            /* ncurses, made the first time the grid is shown */
-int cursesup;                    /* ncurses is between a refresh and endwin */
-volatile sig_atomic_t gridup;    /* raw, alternate screen, reports on */
-int reportson;                   /* pointer reports go to the driver */
-int released;                    /* a command holds the terminal */
-uint32_t seenmodesets;           /* the adapter's mode sets already acted on */
-uint32_t rungbells;              /* the adapter's bells already rung */
-uint32_t usergeneration;         /* the adapter as last shown on the main screen */
-int stdoutshown;                 /* standard output is this terminal */
-int wakepipe[2] = {-1, -1};      /* signal handlers wake a wait through it */
+/* What the terminal shows of ours: nothing, since there is none; the
+ * user's own screen; the grid; or the user's screen while a command holds
+ * the terminal. */
+enum term_mode { termnone, termuser, termgrid, termreleased };
+
+/* Everything known of the terminal attached; detaching forgets it whole.
+ * The signal path reads fd, original, leavetext, stdoutshown and the
+ * decoder's answers; it sets mode, answering and asked, which are of a
+ * type a handler may change, and firstasked when it asks the first time. */
+struct term_tty {
+    int fd = -1;                 /* the terminal, -1 when there is none */
+    volatile sig_atomic_t mode = termnone;   /* a term_mode */
+    termios original;            /* the user's settings, put back at every way out */
+    termios rawmode;             /* ours while the grid is shown */
+    SCREEN *screen;              /* ncurses, made the first time the grid is shown */
+    int cursesup;                /* ncurses is between a refresh and endwin */
+    int reportson;               /* pointer reports go to the driver */
+    uint32_t seenmodesets;       /* the adapter's mode sets already acted on */
+    uint32_t rungbells;          /* the adapter's bells already rung */
+    uint32_t usergeneration;     /* the adapter as last shown on the main screen */
+    int stdoutshown;             /* standard output is this terminal */
+    char leavetext[termleavesize];   /* attributes off, cursor shown, main screen */
+    size_t leavelen;
+    keys_decoder decoder;
+    int ended;                   /* input is at its end: every key is Escape */
+    volatile sig_atomic_t answering = answersunknown;
+    volatile sig_atomic_t asked; /* status requests sent to this terminal */
+    long firstasked;             /* when the first was sent, on termnow's clock */
+};
+term_tty tty;
+
+/* What the signal handlers set, for the waits to act on; the pipe they
+ * wake a wait through outlives any one terminal. */
+int wakepipe[2] = {-1, -1};
 volatile sig_atomic_t resized, resumed;
-char leavetext[termleavesize];   /* attributes off, cursor shown, main screen */
-size_t leavelen;
-keys_decoder decoder;
-int ended;                       /* input is at its end: every key is Escape */
-volatile sig_atomic_t answering = answersunknown;
-volatile sig_atomic_t asked;     /* status requests sent to this terminal */
-long firstasked;                 /* when the first was sent, on termnow's clock */
 
 /* A fixed text to the terminal, as a signal handler may write it. */
 void termwrite(const char *s, size_t n)
 {
-    pcwrite(ttyfd, s, n);
+    pcwrite(tty.fd, s, n);
 }
 
 /* Milliseconds on a clock no one can set, for waits that must end. */
@@ -82,21 +100,21 @@ long termnow(void)
  * will, and then no leaving waits for one. */
 void termlearn(void)
 {
-    if (decoder.answers > 0)
-        answering = answersgiven;
-    else if (answering == answersunknown && asked > 0 &&
-             termnow() - firstasked >= termanswerwait)
-        answering = answersnone;
+    if (tty.decoder.answers > 0)
+        tty.answering = answersgiven;
+    else if (tty.answering == answersunknown && tty.asked > 0 &&
+             termnow() - tty.firstasked >= termanswerwait)
+        tty.answering = answersnone;
 }
 
 /* Asks for the terminal's status, unless it is known not to answer. */
 void termask(void)
 {
-    if (answering == answersnone)
+    if (tty.answering == answersnone)
         return;
-    if (asked == 0)
-        firstasked = termnow();
-    asked = asked + 1;
+    if (tty.asked == 0)
+        tty.firstasked = termnow();
+    tty.asked = tty.asked + 1;
     termwrite(statusrequest, sizeof statusrequest - 1);
 }
 
@@ -105,10 +123,10 @@ void termask(void)
  * on their way from a terminal that never answers. */
 long termdeadline(void)
 {
-    if (answering == answersnone)
+    if (tty.answering == answersnone)
         return termnow() + termquietwait;
-    if (answering == answersunknown)
-        return firstasked + termanswerwait;
+    if (tty.answering == answersunknown)
+        return tty.firstasked + termanswerwait;
     return termnow() + termanswerwait;
 }
 
@@ -119,13 +137,13 @@ void termdrainraw(void)
 {
     char buf[keysinputsize];
     size_t matched = 0, want = sizeof statusanswer - 1;
-    long owed = answering == answersnone ? 0 : asked - (long)decoder.answers;
+    long owed = tty.answering == answersnone ? 0 : tty.asked - (long)tty.decoder.answers;
     long until = termdeadline();
     for (long left = until - termnow(); left > 0; left = until - termnow()) {
-        pollfd p = {ttyfd, POLLIN, 0};
+        pollfd p = {tty.fd, POLLIN, 0};
         if (poll(&p, 1, (int)left) <= 0)
             return;
-        ssize_t n = read(ttyfd, buf, sizeof buf);
+        ssize_t n = read(tty.fd, buf, sizeof buf);
         if (n <= 0)
             return;
         for (ssize_t i = 0; i < n; i++) {
@@ -134,7 +152,7 @@ void termdrainraw(void)
             if (matched < want)
                 continue;
             matched = 0;
-            if (--owed <= 0 && answering != answersnone)
+            if (--owed <= 0 && tty.answering != answersnone)
                 return;
         }
     }
@@ -144,9 +162,9 @@ void termdrainraw(void)
  * terminal's, on whichever screen it shows; BEL moves nothing there. */
 void termbell(void)
 {
-    if (vga.bells == rungbells)
+    if (vga.bells == tty.rungbells)
         return;
-    rungbells = vga.bells;
+    tty.rungbells = vga.bells;
     termwrite("\a", 1);
 }
 
@@ -156,15 +174,15 @@ void termbell(void)
  * on a PC. The command then starts where the adapter's cursor stands. */
 void termusershow(void)
 {
-    if (adaptergridshown() || vga.generation == usergeneration)
+    if (adaptergridshown() || vga.generation == tty.usergeneration)
         return;
-    usergeneration = vga.generation;
+    tty.usergeneration = vga.generation;
     winsize ws;
-    if (ioctl(ttyfd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) {
+    if (ioctl(tty.fd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) {
         ws.ws_row = 24;          /* a terminal that tells no size: the usual one */
         ws.ws_col = 80;
     }
-    renderuserscreen(ttyfd, ws.ws_row, ws.ws_col);
+    renderuserscreen(tty.fd, ws.ws_row, ws.ws_col);
     pcmidline = 0;
 }
 
@@ -174,8 +192,8 @@ void termusershow(void)
 void termforward(void)
 {
     keys_event e;
-    while (keysevent(&decoder, &e))
-        if (reportson)
+    while (keysevent(&tty.decoder, &e))
+        if (tty.reportson)
             mousedriverevent(e.column + renderwindow.left, e.row + renderwindow.top, e.buttons);
 }
 
@@ -183,8 +201,8 @@ void termforward(void)
 void termdecode(void)
 {
     for (;;) {
-        keysdecode(&decoder);
-        if (decoder.eventlen == 0)
+        keysdecode(&tty.decoder);
+        if (tty.decoder.eventlen == 0)
             return;
         termforward();
     }
@@ -193,14 +211,14 @@ void termdecode(void)
 /* Keys come from the terminal, or from standard input when there is none. */
 int terminputfd(void)
 {
-    return ttyfd >= 0 ? ttyfd : 0;
+    return tty.fd >= 0 ? tty.fd : 0;
 }
 
 /* Whether the terminal has been hung up (closed), not merely given an
  * end-of-line Ctrl-D in its cooked mode. */
 int termhungup(void)
 {
-    pollfd p = {ttyfd, POLLIN, 0};
+    pollfd p = {tty.fd, POLLIN, 0};
     return poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
 }
 
@@ -209,25 +227,25 @@ int termhungup(void)
 void termread(void)
 {
     uint8_t buf[keysinputsize];
-    size_t room = keysinputsize - decoder.inputlen;
+    size_t room = keysinputsize - tty.decoder.inputlen;
     if (room == 0)
         return;
     ssize_t n = read(terminputfd(), buf, room);
     if (n < 0 && (errno == EINTR || errno == EAGAIN))
         return;
-    if (n == 0 && ttyfd >= 0 && !gridup && !termhungup())
+    if (n == 0 && tty.fd >= 0 && tty.mode != termgrid && !termhungup())
         return;
     if (n <= 0) {
-        ended = 1;
+        tty.ended = 1;
         return;
     }
-    keysput(&decoder, buf, (size_t)n);
+    keysput(&tty.decoder, buf, (size_t)n);
     termdecode();
 }
 
 /* Empties the wake pipe: the flags the handlers set are about to be
  * acted on, so their wakes must not end a later wait for nothing. */
-void termwoken(void)
+void termdrainwake(void)
 {
     char drop[16];
     while (wakepipe[0] >= 0 && read(wakepipe[0], drop, sizeof drop) > 0)
@@ -238,13 +256,13 @@ void termwoken(void)
  * from the start of a key's sequence. */
 void termsettle(void)
 {
-    while (decoder.incomplete && !ended) {
+    while (tty.decoder.incomplete && !tty.ended) {
         pollfd q = {terminputfd(), POLLIN, 0};
         int r = poll(&q, 1, keysescapewait);
         if (r < 0 && errno == EINTR)
             continue;
         if (r <= 0) {
-            keysexpire(&decoder);
+            keysexpire(&tty.decoder);
             break;
         }
         termread();
@@ -256,11 +274,11 @@ void termsettle(void)
  * for more to come. Returns whether a key is waiting. */
 int termbuffered(void)
 {
-    if (decoder.inputlen > 0) {
+    if (tty.decoder.inputlen > 0) {
         termdecode();
         termsettle();
     }
-    return keyswaiting(&decoder);
+    return keyswaiting(&tty.decoder);
 }
 
 /* Waits up to timeout ms (-1 without end) for input or a signal and
@@ -270,12 +288,12 @@ void terminput(int timeout)
 {
     termbuffered();
     pollfd p[2] = {{terminputfd(), POLLIN, 0}, {wakepipe[0], POLLIN, 0}};
-    if (decoder.inputlen == keysinputsize || ended)
+    if (tty.decoder.inputlen == keysinputsize || tty.ended)
         p[0].fd = -1;
     if (poll(p, wakepipe[0] >= 0 ? 2 : 1, timeout) <= 0)
         return;
     if (p[1].revents & POLLIN)
-        termwoken();
+        termdrainwake();
     if (p[0].revents)
         termread();
     termsettle();
@@ -307,8 +325,8 @@ void termkeepstring(const char *name)
                 continue;
             }
         }
-        if (leavelen < sizeof leavetext)
-            leavetext[leavelen++] = *s;
+        if (tty.leavelen < sizeof tty.leavetext)
+            tty.leavetext[tty.leavelen++] = *s;
     }
 }
 
@@ -317,38 +335,39 @@ void termkeepstring(const char *name)
  * Ctrl-Z still stopping the program. */
 int termcurses(void)
 {
-    if (cursesscreen)
+    if (tty.screen)
         return 1;
-    termrequirefit(ttyfd);
-    FILE *out = fdopen(fcntl(ttyfd, F_DUPFD_CLOEXEC, 0), "w");   /* no command inherits them */
-    FILE *in = fdopen(fcntl(ttyfd, F_DUPFD_CLOEXEC, 0), "r");
+    termrequirefit(tty.fd);
+    FILE *out = fdopen(fcntl(tty.fd, F_DUPFD_CLOEXEC, 0), "w");   /* no command inherits them */
+    FILE *in = fdopen(fcntl(tty.fd, F_DUPFD_CLOEXEC, 0), "r");
     if (out && in)
-        cursesscreen = newterm(nullptr, out, in);
-    if (!cursesscreen) {         /* a terminal ncurses does not know: none at all */
+        tty.screen = newterm(nullptr, out, in);
+    if (!tty.screen) {           /* a terminal ncurses does not know: none at all */
         if (out)
             fclose(out);
         if (in)
             fclose(in);
-        close(ttyfd);
-        ttyfd = -1;
+        close(tty.fd);
+        tty.fd = -1;
+        tty.mode = termnone;
         mousedriverattach(0);
         return 0;
     }
-    set_term(cursesscreen);
+    set_term(tty.screen);
     typeahead(-1);               /* pending input must not hold a frame back */
-    cursesup = 1;
+    tty.cursesup = 1;
     renderstart();
-    leavelen = 0;
+    tty.leavelen = 0;
     termkeepstring("sgr0");
     termkeepstring("cnorm");
     termkeepstring("rmcup");
-    tcgetattr(ttyfd, &rawmode);
-    rawmode.c_lflag &= ~(ICANON | ECHO | ECHONL | IEXTEN);
-    rawmode.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | INPCK);
-    rawmode.c_cc[VMIN] = 1;
-    rawmode.c_cc[VTIME] = 0;
-    rawmode.c_cc[VINTR] = _POSIX_VDISABLE;
-    rawmode.c_cc[VQUIT] = _POSIX_VDISABLE;
+    tcgetattr(tty.fd, &tty.rawmode);
+    tty.rawmode.c_lflag &= ~(ICANON | ECHO | ECHONL | IEXTEN);
+    tty.rawmode.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | INPCK);
+    tty.rawmode.c_cc[VMIN] = 1;
+    tty.rawmode.c_cc[VTIME] = 0;
+    tty.rawmode.c_cc[VINTR] = _POSIX_VDISABLE;
+    tty.rawmode.c_cc[VQUIT] = _POSIX_VDISABLE;
     return 1;
 }
 
@@ -357,7 +376,7 @@ int termcurses(void)
 void termsize(void)
 {
     winsize ws;
-    if (ioctl(ttyfd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
+    if (ioctl(tty.fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
         (ws.ws_row != LINES || ws.ws_col != COLS)) {
         resizeterm(ws.ws_row, ws.ws_col);
         renderinvalidate();
@@ -369,7 +388,7 @@ void termsize(void)
 int termsame(int fd)
 {
     struct stat a, b;
-    if (!isatty(fd) || fstat(fd, &a) != 0 || fstat(ttyfd, &b) != 0)
+    if (!isatty(fd) || fstat(fd, &a) != 0 || fstat(tty.fd, &b) != 0)
         return 0;
     if (b.st_rdev == makedev(5, 0))
         return tcgetsid(fd) == getsid(0);
@@ -381,7 +400,7 @@ int termsame(int fd)
  * comes: no trace of the program stays there. */
 void termwipe(void)
 {
-    if (!stdoutshown)
+    if (!tty.stdoutshown)
         return;
     if (pcmidline)
         termwrite("\r\033[K", 4);
@@ -392,26 +411,26 @@ void termwipe(void)
  * at its first refresh after endwin), pointer reports on. */
 void termenter(void)
 {
-    if (cursesup && cursesscreen) {
+    if (tty.cursesup && tty.screen) {
         endwin();                /* a stop put the terminal back behind ncurses */
-        cursesup = 0;
+        tty.cursesup = 0;
     }
     termwipe();
     if (!termcurses())
         return;
-    gridup = 1;                  /* from here on a signal must take it all down */
-    tcsetattr(ttyfd, TCSANOW, &rawmode);
+    tty.mode = termgrid;         /* from here on a signal must take it all down */
+    tcsetattr(tty.fd, TCSANOW, &tty.rawmode);
     def_prog_mode();
-    vtfontload(ttyfd);           /* before the size: the console's rows follow the font */
+    vtfontload(tty.fd);           /* before the size: the console's rows follow the font */
     termsize();
     termwrite(reportingon, sizeof reportingon - 1);
-    if (asked == 0)
+    if (tty.asked == 0)
         termask();               /* learnt while the grid is shown */
     mousedriverreporting(1);
-    reportson = 1;
+    tty.reportson = 1;
     renderinvalidate();
-    titlestart(ttyfd);
-    cursesup = 1;
+    titlestart(tty.fd);
+    tty.cursesup = 1;
 }
 
 /* The user's terminal as it was, in the reverse order of setting up:
@@ -419,20 +438,21 @@ void termenter(void)
  * them kept), then the line settings and the main screen. */
 void termleave(void)
 {
-    if (!gridup)
+    if (tty.mode != termgrid)
         return;
-    titlestop(ttyfd);
-    vtfontrestore(ttyfd);
+    titlestop(tty.fd);
+    vtfontrestore(tty.fd);
     termwrite(reportingoff, sizeof reportingoff - 1);
     mousedriverreporting(0);
-    reportson = 0;
+    tty.reportson = 0;
     termlearn();
     termask();
     long until = termdeadline();
     for (long left = until - termnow();
-         left > 0 && !ended && (answering == answersnone || (long)decoder.answers < asked);
+         left > 0 && !tty.ended &&
+         (tty.answering == answersnone || (long)tty.decoder.answers < tty.asked);
          left = until - termnow()) {
-        pollfd p = {ttyfd, POLLIN, 0};
+        pollfd p = {tty.fd, POLLIN, 0};
         int r = poll(&p, 1, (int)left);
         if (r < 0 && errno == EINTR)
             continue;
@@ -441,12 +461,12 @@ void termleave(void)
         termread();
     }
     termlearn();
-    decoder.held = 0;
+    tty.decoder.held = 0;
     endwin();
-    cursesup = 0;
-    tcsetattr(ttyfd, TCSANOW, &original);
-    gridup = 0;
-    if (stdoutshown)
+    tty.cursesup = 0;
+    tcsetattr(tty.fd, TCSANOW, &tty.original);
+    tty.mode = termuser;
+    if (tty.stdoutshown)
         pcmidline = 0;           /* what went out meanwhile went with the grid's screen */
 }
 
@@ -540,9 +560,10 @@ void termattach(int fd)
         close(fd);
         return;
     }
-    ttyfd = fd;
-    fcntl(ttyfd, F_SETFD, FD_CLOEXEC);   /* the terminal is the program's, not its commands' */
-    tcgetattr(ttyfd, &original);
+    tty.fd = fd;
+    tty.mode = termuser;
+    fcntl(tty.fd, F_SETFD, FD_CLOEXEC);   /* the terminal is the program's, not its commands' */
+    tcgetattr(tty.fd, &tty.original);
     termlocale();
     if (wakepipe[0] < 0 && pipe2(wakepipe, O_CLOEXEC | O_NONBLOCK) < 0)
         wakepipe[0] = wakepipe[1] = -1;
@@ -551,30 +572,24 @@ void termattach(int fd)
         termsignals();
         atexit(termrestore);
     }
-    seenmodesets = vga.modesets;
-    rungbells = vga.bells;
-    usergeneration = vga.generation;
-    stdoutshown = termsame(1);
+    tty.seenmodesets = vga.modesets;
+    tty.rungbells = vga.bells;
+    tty.usergeneration = vga.generation;
+    tty.stdoutshown = termsame(1);
     mousedriverattach(1);
 }
 
+/* The terminal given back, and all that was known of it forgotten. */
 void termdetach(void)
 {
-    if (ttyfd >= 0) {
+    if (tty.fd >= 0) {
         termleave();
-        if (cursesscreen)
-            delscreen(cursesscreen);
-        cursesscreen = nullptr;
-        cursesup = 0;
-        released = 0;
-        close(ttyfd);
-        ttyfd = -1;
+        if (tty.screen)
+            delscreen(tty.screen);
+        close(tty.fd);
         mousedriverattach(0);
     }
-    keysreset(&decoder);
-    ended = 0;
-    answering = answersunknown;
-    asked = 0;
+    tty = term_tty{};
 }
 
 /* /dev/tty, so that standard output may go anywhere. */
@@ -590,79 +605,81 @@ void termstart(void)
  * so that signal handlers and the exit service can call it. */
 void termrestore(void)
 {
-    if (ttyfd < 0 || !gridup)
+    if (tty.fd < 0 || tty.mode != termgrid)
         return;
     int saved = errno;
-    titlestop(ttyfd);
-    vtfontrestore(ttyfd);
+    titlestop(tty.fd);
+    vtfontrestore(tty.fd);
     termwrite(reportingoff, sizeof reportingoff - 1);
     termlearn();
     termask();
     termdrainraw();
-    termwrite(leavetext, leavelen);
-    tcsetattr(ttyfd, TCSANOW, &original);
-    gridup = 0;
-    if (stdoutshown)
+    termwrite(tty.leavetext, tty.leavelen);
+    tcsetattr(tty.fd, TCSANOW, &tty.original);
+    tty.mode = termuser;
+    if (tty.stdoutshown)
         pcmidline = 0;
     errno = saved;
 }
 
 void termrelease(void)
 {
-    if (ttyfd < 0)
+    if (tty.fd < 0)
         return;
-    released = 1;
     termbell();
     termleave();
+    tty.mode = termreleased;
     termusershow();
 }
 
 void termreclaim(void)
 {
-    released = 0;
+    if (tty.mode == termreleased)
+        tty.mode = termuser;
 }
 
 /* At each wait: the screen the adapter asks for (the grid, or the user's
  * own after a mode set or with 25 rows), then what changed on it. */
 void termdraw(void)
 {
-    termwoken();
-    if (ttyfd < 0)
+    termdrainwake();
+    if (tty.fd < 0)
         return;
     termbell();
     if (resumed) {               /* whatever the terminal was left as, set it up anew */
         resumed = 0;
-        gridup = 0;
-        reportson = 0;
+        if (tty.mode == termgrid)
+            tty.mode = termuser;
+        tty.reportson = 0;
         mousedriverreporting(0);
     }
     /* A button held as the grid is to go (the left click that starts a
      * run): the last frame stays, and reports with it, until the release
      * has come, so that a wait for the release can end. */
-    if (gridup && reportson && mousedriverbuttons() &&
-        (vga.modesets != seenmodesets || !adaptergridshown()))
+    if (tty.mode == termgrid && tty.reportson && mousedriverbuttons() &&
+        (vga.modesets != tty.seenmodesets || !adaptergridshown()))
         return;
     /* A mode set clears the screen: a line of ours still on the user's
      * screen goes with it, even when the grid never came up in between. */
-    if (vga.modesets != seenmodesets) {
-        seenmodesets = vga.modesets;
+    if (vga.modesets != tty.seenmodesets) {
+        tty.seenmodesets = vga.modesets;
         termleave();
         termwipe();
     }
-    if (released)
+    if (tty.mode == termreleased)
         return;
     if (!adaptergridshown()) {
         termleave();
         return;
     }
-    if (!gridup)
+    if (tty.mode != termgrid)
         termenter();
     else if (resized)
         termsize();
     resized = 0;
-    if (gridup) {
+    if (tty.mode == termgrid) {
         renderframe();
-        titleframe(ttyfd);
+        titleframe(tty.fd);
     }
 }
 
@@ -672,15 +689,15 @@ void termdraw(void)
 int doskeywaiting(void)
 {
     termdraw();
-    if (termbuffered() || ended)
+    if (termbuffered() || tty.ended)
         return 1;
-    int timeout = ttyfd < 0                ? -1
+    int timeout = tty.fd < 0                ? -1
                   : mousedriverunread()    ? 0
                   : mousedriverplaced(0)   ? 0
                   : mousedriverbuttons()   ? termheldwait
                                            : -1;
     terminput(timeout);
-    if (keyswaiting(&decoder) || ended)
+    if (keyswaiting(&tty.decoder) || tty.ended)
         return 1;
     mousedriverplaced(1);        /* this pass without a key looks at the pointer */
     return 0;
@@ -692,25 +709,25 @@ int doskeywaiting(void)
 void termpump(void)
 {
     termdraw();
-    terminput(ttyfd < 0 ? 0 : termheldwait);
+    terminput(tty.fd < 0 ? 0 : termheldwait);
 }
 
 /* Blocks until a key; at the end of input every key is Escape. */
 int doskeyread(void)
 {
     termdraw();
-    while (!termbuffered() && !ended) {
+    while (!termbuffered() && !tty.ended) {
         terminput(-1);
         termdraw();
     }
-    return keyswaiting(&decoder) ? keysread(&decoder) : 27;
+    return keyswaiting(&tty.decoder) ? keysread(&tty.decoder) : 27;
 }
 
 /* Sleeps while keys and pointer reports keep being collected. */
 void doswait(unsigned ms)
 {
     termdraw();
-    if (ttyfd < 0) {
+    if (tty.fd < 0) {
         timespec t = {(time_t)(ms / 1000), (long)(ms % 1000) * 1000000L};
         while (nanosleep(&t, &t) < 0 && errno == EINTR)
             ;

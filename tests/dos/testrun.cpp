@@ -269,9 +269,9 @@ static void dumpromfont(void)
 
 /* Keys in, vectors hooked, the program run, vectors back, status out;
  * a program that could not start is recorded as 255 255. */
-int main(void)
+int main(int argc, char **argv)
 {
-    machinestart();
+    machinestart(argc, argv, nullptr);
     uint16_t psp = ownsegment();
     int length = peekbyte(psp, tailat);
     for (int k = 0; k < length && k < 127; k++)

@@ -105,9 +105,9 @@ static void putcount(int n, const char *after)
     textputs(after, report);
 }
 
-int main(void)
+int main(int argc, char **argv)
 {
-    machinestart();
+    machinestart(argc, argv, nullptr);
     report = textopen("RESULT.TXT", "wt");
     if (!report)
         return 2;

@@ -30,6 +30,18 @@ static void streamtests(void)
     check(!textgets(line, sizeof line, f) && sametext(line, "z"), "then nothing, the buffer kept");
     textclose(f);
     check(textopen("NONE.TXT", "rt") == nullptr, "a missing file does not open");
+
+    writefile("T.TXT", "0123456789");
+    f = textopen("T.TXT", "r+t");
+    check(f && textputs("a\n", f) == 0 && textclose(f) == 0, "written over");
+    readfile("T.TXT", text, sizeof text);
+    check(sametext(text, "a\r\n3456789"), "the rest kept");
+    f = textopen("T.TXT", "r+t");
+    check(f && dostruncate(f->handle, 5) == 0 && textputs("b", f) == 0 && textclose(f) == 0,
+          "cut, then written at the cut");
+    check(readfile("T.TXT", text, sizeof text) == 6 && sametext(text, "a\r\n34b"),
+          "the file ends there");
+    check(textopen("NONE.TXT", "r+t") == nullptr, "a missing file is not made");
     dosdelete("T.TXT");
 }
 

@@ -63,7 +63,9 @@ class Drive:
             return f.read()
 
     def env(self):
-        return {"DOSDRIVES": "d=" + self.root, "KORVANE_LOG": self.log}
+        # no configuration of the user's own may stand in for a missing one
+        return {"DOSDRIVES": "d=" + self.root, "KORVANE_LOG": self.log,
+                "XDG_CONFIG_HOME": self.root + ".none"}
 
     def runs(self):
         """The lines LOG.SH wrote: 'runN|host path'."""

@@ -422,7 +422,9 @@ class Commands(Launcher):
                     self.assertTrue(self.waitrunning(sleep, True))
                     os.kill(Endings.programpid(self), sig)
                     self.assertNotEqual(pane.status(), 0)
-                    self.assertEqual(running(sleep), [])
+                    # passed on to the command's group, which a loaded
+                    # machine may take a moment to end
+                    self.assertFalse(self.waitrunning(sleep, False))
                     self.assertTrue(pane.sttykept())
                 finally:
                     pane.close()

@@ -106,17 +106,27 @@ class Batch(Launcher):
             self.pane.waittext("SCRIPTS")
             self.pane.keys("Down", "Down", "Down", "Enter")                # SCRIPTS
             self.pane.waittext("HELLO.SH")
+            script = os.path.join(demo, "temp.sh")
+
+            def written(lines):
+                # keys typed while the grid is being left are the run's to
+                # drain, so the next ones wait until the grid is back
+                deadline = time.time() + 10
+                while time.time() < deadline and not (
+                        os.path.exists(script) and open(script, "rb").read().count(b"\n") == lines):
+                    time.sleep(0.05)
+                self.pane.waitfor(lambda s: self.pane.flags() == (1, 1, 1), what="the grid back")
+
             self.pane.keys("Down", "Down", "Enter")                         # HELLO.SH
+            written(2)
             self.pane.keys("Up", "Up", "Up", "Enter")                       # ..
             self.pane.waittext("DOCS")
             self.pane.keys("Down", "Enter")                                 # DOCS
             self.pane.waittext("NOTES.TXT")
-            self.pane.keys("Down", "Enter", "2", "Up", "Enter")             # NOTES.TXT twice
-            script = os.path.join(demo, "temp.sh")
-            deadline = time.time() + 5
-            while time.time() < deadline and not (
-                    os.path.exists(script) and open(script, "rb").read().count(b"\n") == 4):
-                time.sleep(0.05)
+            self.pane.keys("Down", "Enter")                                 # NOTES.TXT
+            written(3)
+            self.pane.keys("2", "Up", "Enter")                              # and by choice 2
+            written(4)
             self.quit()
             with open(os.path.join(demo, "temp.bat"), "rb") as f:
                 self.assertEqual(f.read(), b"sh d:\\SCRIPTS\\HELLO.SH\r\ntype d:\\DOCS\\NOTES.TXT\r\n"

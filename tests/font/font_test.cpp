@@ -93,12 +93,12 @@ void expectglyphs(const telling *glyphs, int n)
                 << "row " << r << " of " << fontname(glyphs[i].code);
 }
 
-TEST(FontTable, TellingGlyphsHaveTheirBytes)
+TEST(fonttable, TellingGlyphsHaveTheirBytes)
 {
     expectglyphs(fonttelling, std::size(fonttelling));
 }
 
-TEST(FontTable, OnlyTheThreeBlanksAreBlank)
+TEST(fonttable, OnlyTheThreeBlanksAreBlank)
 {
     for (int c = 0; c < 256; c++) {
         bool blank = c == 0x00 || c == 0x20 || c == 0xFF;
@@ -106,7 +106,7 @@ TEST(FontTable, OnlyTheThreeBlanksAreBlank)
     }
 }
 
-TEST(FontTable, NoTwoDrawnGlyphsAreAlike)
+TEST(fonttable, NoTwoDrawnGlyphsAreAlike)
 {
     for (int a = 1; a < 0xFF; a++)
         for (int b = a + 1; b < 0xFF; b++)
@@ -116,7 +116,7 @@ TEST(FontTable, NoTwoDrawnGlyphsAreAlike)
                     << fontname(a) << fontname(b);
 }
 
-TEST(FontGeometry, CapitalsAndDigitsStandInRowsZeroToSix)
+TEST(fontgeometry, CapitalsAndDigitsStandInRowsZeroToSix)
 {
     std::string tall = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (char c : tall) {
@@ -126,7 +126,7 @@ TEST(FontGeometry, CapitalsAndDigitsStandInRowsZeroToSix)
     }
 }
 
-TEST(FontGeometry, LowerCaseBodyInRowsTwoToSixAscendersFromRowZero)
+TEST(fontgeometry, LowerCaseBodyInRowsTwoToSixAscendersFromRowZero)
 {
     /* The t rises only to row 1, above its cross-bar. */
     std::string ascending = "bdfhkl", dotted = "ij", tee = "t";
@@ -140,7 +140,7 @@ TEST(FontGeometry, LowerCaseBodyInRowsTwoToSixAscendersFromRowZero)
     }
 }
 
-TEST(FontGeometry, RowSevenOnlyForDescendersTailsAndUnderscore)
+TEST(fontgeometry, RowSevenOnlyForDescendersTailsAndUnderscore)
 {
     std::string below = "gjpqy,;_";
     for (int c = 0x21; c <= 0x7E; c++) {
@@ -152,7 +152,7 @@ TEST(FontGeometry, RowSevenOnlyForDescendersTailsAndUnderscore)
     EXPECT_EQ(fontrow('_', 7), 0xFF);
 }
 
-TEST(FontGeometry, LettersLeaveColumnZeroAsTheGap)
+TEST(fontgeometry, LettersLeaveColumnZeroAsTheGap)
 {
     for (int c : fontletters())
         for (int r = 0; r < 8; r++)
@@ -160,7 +160,7 @@ TEST(FontGeometry, LettersLeaveColumnZeroAsTheGap)
 }
 
 /* One-pixel strokes: a letter or digit never holds a solid 2x2 square. */
-TEST(FontGeometry, TextStrokesAreOnePixelWide)
+TEST(fontgeometry, TextStrokesAreOnePixelWide)
 {
     std::vector<int> text = fontletters();
     for (int c = '0'; c <= '9'; c++) text.push_back(c);
@@ -174,7 +174,7 @@ TEST(FontGeometry, TextStrokesAreOnePixelWide)
 
 /* The zero's inside is a diagonal climbing from lower left to upper right,
  * which is what tells it from the capital O. */
-TEST(FontGeometry, ZeroIsSlashed)
+TEST(fontgeometry, ZeroIsSlashed)
 {
     int lastcol = -1, points = 0;
     for (int r = 5; r >= 1; r--)
@@ -223,7 +223,7 @@ uint8_t fontcolumn(int c, int col)
 /* The same for the left or right column: row 4, or rows 2 and 4. */
 uint8_t fonthorizontal(int kind) { return kind == 0 ? 0x00 : kind == 1 ? 0x08 : 0x28; }
 
-TEST(FontGeometry, BoxLinesMeetTheCellEdgesWhereTheyJoin)
+TEST(fontgeometry, BoxLinesMeetTheCellEdgesWhereTheyJoin)
 {
     for (const boxarms &b : fontboxes) {
         EXPECT_EQ(fontrow(b.code, 0), fontvertical(b.up)) << "top of " << fontname(b.code);
@@ -233,7 +233,7 @@ TEST(FontGeometry, BoxLinesMeetTheCellEdgesWhereTheyJoin)
     }
 }
 
-TEST(FontGeometry, BoxInkLiesOnlyOnTheLinePositions)
+TEST(fontgeometry, BoxInkLiesOnlyOnTheLinePositions)
 {
     for (const boxarms &b : fontboxes)
         for (int r = 0; r < 8; r++)
@@ -243,7 +243,7 @@ TEST(FontGeometry, BoxInkLiesOnlyOnTheLinePositions)
                         << "row " << r << ", column " << col << " of " << fontname(b.code);
 }
 
-TEST(FontGeometry, StraightBoxLinesRunUnbroken)
+TEST(fontgeometry, StraightBoxLinesRunUnbroken)
 {
     for (const boxarms &b : fontboxes) {
         if (b.left == 0 && b.right == 0)
@@ -264,13 +264,13 @@ const telling fontblocks[] = {
     {0xDF, {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00}},
 };
 
-TEST(FontGeometry, BlocksFillTheirHalves)
+TEST(fontgeometry, BlocksFillTheirHalves)
 {
     expectglyphs(fontblocks, std::size(fontblocks));
 }
 
 /* Light, medium and dark shade cover a quarter, a half and three quarters. */
-TEST(FontGeometry, ShadesDarkenInQuarters)
+TEST(fontgeometry, ShadesDarkenInQuarters)
 {
     for (int i = 0; i < 3; i++)
         EXPECT_EQ(fontink(0xB0 + i), 16 * (i + 1)) << fontname(0xB0 + i);

@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (int script = 0; script < 2; script++) {
         int kind = script ? commandscript(line.c_str(), spanoff, spanlen, out, outsize)
                           : commandtranslate(line.c_str(), spanoff, spanlen, out, outsize);
-        if (kind != commandrefused && kind != commandnothing && kind != commandshell &&
-            kind != commandshow)
+        if (kind != commandgone && kind != commandrefused && kind != commandnothing &&
+            kind != commandshell && kind != commandshow)
             fuzzfail("a kind of translation that does not exist");
         if (script && kind == commandshow)
             fuzzfail("a script line left to the host to show");

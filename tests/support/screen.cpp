@@ -6,7 +6,7 @@
 #include "machine/host/pc.h"
 #include "tests/support/support.h"
 
-uint16_t cell(int column, int row)
+uint16_t &cell(int column, int row)
 {
     return vga.cells[(row - 1) * vgacolumns + (column - 1)];
 }

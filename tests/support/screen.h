@@ -6,8 +6,9 @@
 #include <stdint.h>
 #include <string>
 
-/* A cell of video memory by 1-based console column and row. */
-uint16_t cell(int column, int row);
+/* A cell of video memory by 1-based console column and row, as the
+ * console counts; the BIOS's 0-based places are one less. */
+uint16_t &cell(int column, int row);
 /* The characters of n cells from a 1-based place, attributes left out. */
 std::string text(int column, int row, int n);
 /* Load values, a fresh adapter in the 50-row mode, and the colours 1..6
