@@ -294,6 +294,11 @@ const shellcontext shellcontexts[] = {
     {"sh REC <<<x NAME", {}, 0},
     {"echo `echo \\`sh REC NAME\\``", {}, 0},
     {"echo $(case x in x) sh REC NAME;; esac)", {}, 0},
+    /* bash takes an array's index as arithmetic, whose $( ) runs */
+    {"a[NAME]=1; sh REC x", {}, 0},
+    {"declare a[NAME]=1; sh REC x", {}, 0},
+    {"a=([NAME]=1); sh REC x", {}, 0},
+    {"a+=(NAME); sh REC x", {}, 0},
 };
 
 /* Standard output into a file for a while, so that what a refusal tells
