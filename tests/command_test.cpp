@@ -294,6 +294,11 @@ const shellcontext shellcontexts[] = {
     {"sh REC <<<x NAME", {}, 0},
     {"echo `echo \\`sh REC NAME\\``", {}, 0},
     {"echo $(case x in x) sh REC NAME;; esac)", {}, 0},
+    /* bash takes an array's index as arithmetic, whose $( ) runs */
+    {"a[NAME]=1; sh REC x", {}, 0},
+    {"declare a[NAME]=1; sh REC x", {}, 0},
+    {"a=([NAME]=1); sh REC x", {}, 0},
+    {"a+=(NAME); sh REC x", {}, 0},
 };
 
 /* Standard output into a file for a while, so that what a refusal tells
@@ -438,6 +443,43 @@ TEST_F(command, BatchLinesGoToTempShAsTheCommandsThatWouldRun)
         ASSERT_EQ(run("sh temp.sh > OUT"), 0);
         EXPECT_EQ(recorded(), "2\n" + c.host("GAMES/MY GAME.EXE") + "\nx\n");
         EXPECT_EQ(c.read("OUT"), (before.empty() ? "" : "mine\n") + std::string("other\ngame"));
+    }
+}
+
+/* A script line is read after the lines before it: one that leaves a quote,
+ * a substitution, a here-document or a continued line open would change how
+ * the shell reads every later line, so it never goes into temp.sh. */
+TEST_F(command, TempShLinesLeaveTheShellAtANewCommand)
+{
+    c.write("H/$(touch PWNED)", "");
+    findrec r;
+    ASSERT_EQ(dosfindfirst("c:\\H\\*.*", &r, 0x01), 0);
+    std::string hostile = std::string("echo [c:\\H\\") + r.name + "]";
+    const char *openers[] = {
+        "echo '[c:\\X]", "echo \"[c:\\X]", "echo `echo [c:\\X]", "echo $(echo [c:\\X]",
+        "echo ${x-[c:\\X]", "cat <<EOF [c:\\X]", "echo [c:\\X] \\", "echo [c:\\X] $[1]",
+        "echo \"[c:\\X]\" '",
+    };
+    for (const char *opener : openers) {
+        unlink(c.host("temp.sh").c_str());
+        std::string shown;
+        {
+            capturedoutput screen(c.host("SCREEN"));
+            for (const std::string &line : {std::string(opener), hostile, hostile, hostile}) {
+                markedline m = unmark(line);
+                dosbatchline(m.line.c_str(), m.spanoff, m.spanlen);
+            }
+            shown = screen.take();
+        }
+        EXPECT_EQ(shown, "Not in temp.sh: the file's name cannot be quoted safely here\n")
+            << opener;
+        std::string echo = "echo '" + c.host("H/$(touch PWNED)") + "'\n";
+        EXPECT_EQ(c.read("temp.sh"), "#!/bin/sh\n" + echo + echo + echo) << opener;
+        for (const char *shell : {"sh", "bash"}) {
+            ASSERT_EQ(run(std::string(shell) + " temp.sh > /dev/null 2>&1"), 0);
+            EXPECT_NE(access(c.host("PWNED").c_str(), F_OK), 0) << shell << ": " << opener;
+            unlink(c.host("PWNED").c_str());
+        }
     }
 }
 
@@ -694,6 +736,7 @@ std::string typeline;
 
 void typetofile()
 {
+    alarm(20);                   /* a type that never returns ends here */
     int fd = open("TYPED", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(fd, 1);
     close(fd);
@@ -724,11 +767,15 @@ TEST_F(command, TypeShowsTheFileInTheTerminalsCharacters)
 }
 
 /* What the command processor says, on the user's screen and on the grid,
- * for a file that is not there. */
+ * for a file that is not there. A pipe or a device is no file either: one
+ * would hold the program, raw terminal and all, until a writer came. */
 TEST_F(command, TypeOfAMissingFileSaysFileNotFound)
 {
+    ASSERT_EQ(mkfifo(c.host("PIPE.TXT").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("/dev/null", c.host("DEVICE.TXT").c_str()), 0);
     for (const char *line : {"type [c:\\MISSING.TXT]", "type c:\\NOWHERE\\X.TXT",
-                             "type [q:\\X.TXT]", "type c:\\GAMES"}) {
+                             "type [q:\\X.TXT]", "type c:\\GAMES", "type [c:\\PIPE.TXT]",
+                             "type c:\\DEVICE.TXT"}) {
         typeline = line;
         EXPECT_EQ(exitstatusof(typetofile), 0) << line;
         EXPECT_EQ(c.read("TYPED"), std::string(commandnotfound) + "\n") << line;

@@ -414,6 +414,37 @@ TEST(DosfsNames, ANameMeansWhatTheListingShowedOrNothing)
     EXPECT_EQ(hostpath("c:\\STAY\\S.TXT"), s.host("stay/S.TXT"));
 }
 
+/* The shown name still means the file it was shown for when the folder
+ * lies deep (the walk to it reads every folder above) or when another name
+ * of the folder was looked up since, which reads the folder again. */
+TEST(DosfsNames, AShownNameOutlivesTheReadsAfterIt)
+{
+    struct {
+        const char *folder, *dos, *other;
+    } cases[] = {
+        {"", "c:\\", "c:\\OUT.TXT"},
+        {"a/b/c/d/", "c:\\A\\B\\C\\D\\", nullptr},
+        {"a/b/", "c:\\A\\B\\", "c:\\A\\B\\NEW.TXT"},
+    };
+    for (auto &t : cases) {
+        scratchdir s;
+        std::string folder = t.folder, dos = t.dos;
+        s.write(folder + "plain.txt", "shown");
+        mapdrives("c=" + s.path, s.path);
+        ASSERT_EQ(names(dos + "*.*", 0x01), (std::vector<std::string>{"PLAIN.TXT"})) << dos;
+        s.write(folder + "PLAIN.TXT", "impostor");
+        age(s.host(folder.empty() ? "." : folder));
+        if (t.other) {
+            char host[4096];
+            ASSERT_EQ(dosfshostnewpath(t.other, host, sizeof host), 0) << t.other;
+        }
+        EXPECT_EQ(hostpath(dos + "PLAIN.TXT"), s.host(folder + "plain.txt")) << dos;
+        EXPECT_EQ(hostpath(dos + "PLAIN.TXT"), s.host(folder + "plain.txt")) << dos;
+        /* a new search shows what is there now: two twins, two aliases */
+        EXPECT_EQ(names(dos + "PLAIN.TXT", 0x01).size(), 0u) << dos;
+    }
+}
+
 TEST(DosfsFind, AttributeMasks)
 {
     scratchdir s;

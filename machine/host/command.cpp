@@ -271,6 +271,9 @@ int commandtranslateas(const char *line, int spanoff, int spanlen, char *out, si
             commandput(&o, line[i + k]);
         i += used;
     }
+    /* a script's next line must not be read as the rest of this one */
+    if (!show && !shellscanended(&q))
+        o.refused = 1;
     return o.refused ? commandrefused : o.gone ? commandgone
                                       : o.failed ? commandnothing : commandshell;
 }
@@ -346,13 +349,14 @@ size_t commandgridtext(const uint8_t *in, size_t n, int *cr, char *out)
 
 /* "type": the file up to its 1Ah, into the adapter by teletype while the
  * grid is shown, otherwise to the user's terminal, which it holds meanwhile.
- * A file that is not there (or a directory) gets the command processor's
- * own message instead. */
+ * Anything but a plain file that is there (a directory, a pipe, a device)
+ * gets the command processor's own message instead; the open does not wait
+ * for a pipe's writer, which could hold the program forever. */
 void commandshowfile(const char *hostpath)
 {
-    int fd = open(hostpath, O_RDONLY | O_CLOEXEC);
+    int fd = open(hostpath, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat st;
-    if (fd >= 0 && (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
         close(fd);
         fd = -1;
     }

@@ -31,7 +31,9 @@ extern const char commandnotfound[];
 int commandtranslate(const char *line, int spanoff, int spanlen, char *out, size_t outsize);
 
 /* The same line as a shell command for a script: as commandtranslate,
- * but a "type" line too becomes the shell's, never commandshow. */
+ * but a "type" line too becomes the shell's, never commandshow, and a line
+ * that would leave the shell inside it (an open quote, substitution or
+ * here-document, a continued line) is commandrefused. */
 int commandscript(const char *line, int spanoff, int spanlen, char *out, size_t outsize);
 
 /* One line of our own where the output of commands goes: the grid while it

@@ -50,6 +50,7 @@ struct dosfs_listing {
     int racy;                            /* changed too recently to trust mtim */
     int statted;                         /* attributes of the entries filled */
     uint32_t generation;                 /* unique to this read */
+    int shown;                           /* the last search's: kept until the next */
     uint64_t lastuse;
     std::vector<char> pool;              /* host names, NUL-terminated */
     std::vector<dosfs_entry> entries;    /* "." and ".." first, then byte order */
@@ -90,6 +91,7 @@ void dosfsshow(dosfs_entry &e, const char *host);
 /* Listings (dosfslist.cpp). */
 dosfs_listing *dosfslist(const std::string &dir, int attributes);
 dosfs_listing *dosfskept(const std::string &dir);
+void dosfsshowing(dosfs_listing *l);
 dosfs_listing *dosfscached(const std::string &dir, uint32_t generation);
 void dosfsforget(void);
 inline const char *dosfshostname(const dosfs_listing *l, const dosfs_entry &e)

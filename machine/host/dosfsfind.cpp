@@ -237,6 +237,7 @@ int dosfindfirst(const char *pattern, findrec *r, int attrmask)
     dosfs_listing *l = dosfslist(dir, 1);
     if (!l)
         return -1;
+    dosfsshowing(l);
     s.search = dosfssearchof(dir, p.parts.empty());
     s.mask = (uint8_t)attrmask;
     s.generation = l->generation;

@@ -347,7 +347,9 @@ void dosfsattributes(dosfs_listing *l)
 
 /* A listing of dir that stands for it now, read again only when the
  * directory changed, with every entry's attributes when asked (searches
- * want them, paths need names alone); null when it cannot be read. */
+ * want them, paths need names alone); null when it cannot be read. The
+ * listing the last search showed is never read over nor given to another
+ * directory: its names mean what the user saw until the next search. */
 dosfs_listing *dosfslist(const std::string &dir, int attributes)
 {
     struct stat st;
@@ -355,7 +357,7 @@ dosfs_listing *dosfslist(const std::string &dir, int attributes)
         return nullptr;
     dosfs_listing *l = nullptr;
     for (dosfs_listing &s : dosfsslot)
-        if (s.dir == dir)
+        if (s.dir == dir && (!l || l->shown))
             l = &s;
     if (l && dosfsfresh(*l, st)) {
         l->lastuse = ++dosfsuses;
@@ -363,27 +365,39 @@ dosfs_listing *dosfslist(const std::string &dir, int attributes)
             dosfsattributes(l);
         return l;
     }
-    if (!l) {
-        l = &dosfsslot[0];
+    if (!l || l->shown) {
+        l = nullptr;
         for (dosfs_listing &s : dosfsslot)
-            if (s.lastuse < l->lastuse)
+            if (!s.shown && (!l || s.lastuse < l->lastuse))
                 l = &s;
     }
     l->lastuse = ++dosfsuses;
     return dosfsread(l, dir, attributes) == 0 ? l : nullptr;
 }
 
-/* The listing of dir as it was last read, changed since or not: the names
- * a search returned keep meaning the files they were returned for. */
+/* The listing of dir as the last search showed it, or as it was last read,
+ * changed since or not: the names a search returned keep meaning the files
+ * they were returned for. */
 dosfs_listing *dosfskept(const std::string &dir)
 {
+    dosfs_listing *l = nullptr;
+    for (dosfs_listing &s : dosfsslot)
+        if (s.dir == dir && (!l || s.shown))
+            l = &s;
+    if (l)
+        l->lastuse = ++dosfsuses;
+    return l;
+}
+
+/* A search begins in l: it is now the listing shown, and one shown of the
+ * same directory before it, older, is dropped. */
+void dosfsshowing(dosfs_listing *l)
+{
     for (dosfs_listing &s : dosfsslot) {
-        if (s.dir == dir) {
-            s.lastuse = ++dosfsuses;
-            return &s;
-        }
+        if (&s != l && s.shown && s.dir == l->dir)
+            s.dir.clear();
+        s.shown = &s == l;
     }
-    return nullptr;
 }
 
 /* The listing a search began on, if it is still kept: a search goes on in
@@ -405,5 +419,6 @@ void dosfsforget(void)
     for (dosfs_listing &s : dosfsslot) {
         s.dir.clear();
         s.lastuse = 0;
+        s.shown = 0;
     }
 }

@@ -19,7 +19,7 @@ extern char **environ;
 namespace {
 
 volatile sig_atomic_t jobgroup;          /* the running command's process group, 0: none */
-volatile sig_atomic_t jobtty = -1;       /* the terminal it holds, -1: none */
+volatile sig_atomic_t jobtty = -1;       /* the terminal handed to it, -1: none */
 
 enum {
     jobendwait = 1000,           /* ms a command gets to end after a signal */
@@ -40,8 +40,9 @@ void jobforeground(int tty, pid_t group)
 
 /* Waits for the command to end. Stopped from the terminal (Ctrl-Z goes to
  * its group alone), the program takes the terminal back and stops too, so
- * the user's shell sees a stopped job; continued, it hands the terminal
- * back to the command and continues it. */
+ * the user's shell sees a stopped job and takes the terminal; continued in
+ * the foreground, it hands the terminal back to the command, and in the
+ * background it leaves it to the shell; either way the command goes on. */
 void jobwait(pid_t pid, int tty)
 {
     int status;
@@ -53,31 +54,49 @@ void jobwait(pid_t pid, int tty)
         }
         if (!WIFSTOPPED(status))
             return;
-        if (tty >= 0)
+        if (jobtty >= 0)
             jobforeground(tty, getpgrp());
+        jobtty = -1;
         raise(SIGTSTP);
-        if (tty >= 0 && tcgetpgrp(tty) == getpgrp())
+        if (tty >= 0 && tcgetpgrp(tty) == getpgrp()) {
             jobforeground(tty, pid);
+            jobtty = tty;
+        }
         kill(-pid, SIGCONT);
     }
+}
+
+/* A signal to a process group; a stopped one could not act on it. */
+void jobsignal(pid_t group, int sig)
+{
+    kill(-group, sig);
+    kill(-group, SIGCONT);
 }
 
 } // namespace
 
 /* From the handler of a signal that ends the program: the running command
- * gets it too, and a moment to end; then the terminal is the program's
- * group's again. Only kill, waitpid, poll, sigprocmask and tcsetpgrp. */
+ * gets it too, and a moment to end; then the terminal it was handed is the
+ * program's group's again. A group of the command's own that holds that
+ * terminal (a job of a shell it started) is told as well; a terminal the
+ * user's shell took while the program was stopped is not the command's,
+ * and is left alone. Only kill, waitpid, poll, sigprocmask, tcgetpgrp and
+ * tcsetpgrp. */
 void jobpasson(int sig)
 {
     pid_t group = jobgroup;
     if (group <= 0 || (sig != SIGTERM && sig != SIGHUP))
         return;
     int saved = errno;
-    kill(-group, sig);
-    kill(-group, SIGCONT);       /* a stopped command could not act on it */
+    pid_t holder = jobtty >= 0 ? tcgetpgrp(jobtty) : -1;
+    if (holder == getpgrp() || holder == group)
+        holder = -1;
+    jobsignal(group, sig);
+    if (holder > 0)
+        jobsignal(holder, sig);
     for (int waited = 0; waited < jobendwait; waited += jobendlook) {
         waitpid(group, nullptr, WNOHANG);   /* an ended shell counts no more */
-        if (kill(-group, 0) < 0)
+        if (kill(-group, 0) < 0 && (holder <= 0 || kill(-holder, 0) < 0))
             break;
         poll(nullptr, 0, jobendlook);
     }
@@ -145,9 +164,11 @@ int jobspawn(const char *shell, const char *shellline)
         jobgroup = 0;
         result = 0;
     }
+    int handed = jobtty >= 0;
     jobtty = -1;
     if (tty >= 0) {
-        jobforeground(tty, getpgrp());
+        if (handed)
+            jobforeground(tty, getpgrp());
         close(tty);
     }
     posix_spawn_file_actions_destroy(&actions);

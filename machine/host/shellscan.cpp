@@ -161,6 +161,16 @@ int shellcase(const char *line, int i, int limit)
     return i + 4 < limit && memcmp(line + i, "case", 4) == 0 && shellbreak(line[i + 4]);
 }
 
+/* Whether the word at i starts as a variable's name and a "[": bash's
+ * element of an array (assigned, or named to declare), whose index it
+ * takes as arithmetic, running any $( ) the index holds, quoted or not;
+ * a plain word to dash. */
+int shellelement(const char *line, int i, int limit)
+{
+    int e = shellnameend(line, i, limit);
+    return e > i && shellnamebyte(line[i], 1) && shellat(line, e, limit) == '[';
+}
+
 /* One byte (or more) of commands. */
 int shellcodebyte(shell_scan *s, const char *line, int i, int limit)
 {
@@ -189,6 +199,9 @@ int shellcodebyte(shell_scan *s, const char *line, int i, int limit)
         s->unsure = 1;           /* bash's arithmetic command, subshells to dash */
         return 2;
     }
+    if (c == '(' && !start && next != ')')
+        s->unsure = 1;           /* bash's list of an array's elements (a=( )), or a
+                                  * pattern (@( )); an error to dash */
     if (c == ')' && l->parens == 0) {
         if (l->kind == shellsubst)
             shellpop(s);
@@ -205,7 +218,7 @@ int shellcodebyte(shell_scan *s, const char *line, int i, int limit)
         shellpush(s, shellcomment);
         return 1;
     }
-    if (start && shellcase(line, i, limit))
+    if (start && (shellcase(line, i, limit) || shellelement(line, i, limit)))
         s->unsure = 1;
     return shellwordbyte(s, line, i, limit, 0);
 }
@@ -298,6 +311,12 @@ int shellscanstep(shell_scan *s, const char *line, int i, int limit)
     default:
         return shellcodebyte(s, line, i, limit);
     }
+}
+
+int shellscanended(const shell_scan *s)
+{
+    int open = s->depth - (s->depth == 2 && shellscankind(s) == shellcomment);
+    return !s->unsure && !s->delimiter && !s->heredoc && open == 1 && s->levels[0].parens == 0;
 }
 
 int shellscankind(const shell_scan *s)

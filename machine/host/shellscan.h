@@ -52,6 +52,10 @@ int shellscanstep(shell_scan *s, const char *line, int i, int limit);
 int shellscanslot(const shell_scan *s);
 /* A word was put in: what follows is part of it. */
 void shellscanword(shell_scan *s);
+/* Whether a line of a script that ends where the scan stands leaves the
+ * shell at a new command: no quote, substitution, here-document or
+ * continued line open, so the next line is read as a line of its own. */
+int shellscanended(const shell_scan *s);
 /* The innermost level's kind. */
 int shellscankind(const shell_scan *s);
 

@@ -389,18 +389,20 @@ def running(pattern, states="R,S,D,T"):
 
 
 class Commands(Launcher):
-    """Scripts run as commands: WAIT.SH sleeps, ASK.SH reads the terminal."""
+    """Scripts run as commands: WAIT.SH sleeps, ASK.SH reads the terminal,
+    WAITJOB.SH sleeps as a job of its own shell, which holds the terminal."""
 
     def setUp(self):
         super().setUp()
         self.drive.write(self.program + ".ini", config([("sh %", ["*.SH"])]))
         self.drive.write("WAIT.SH", "sleep 3017\n")
         self.drive.write("ASK.SH", "read x; echo \"$x\" > GOT; sleep 3018; echo after > AFTER\n")
+        self.drive.write("WAITJOB.SH", "set -m; sleep 3019\n")
         for name in ("LOG.SH", "RUN.SH"):
             os.unlink(self.host(name))
 
     def tearDown(self):
-        for pid in running("sleep 301[78]"):
+        for pid in running("sleep 301[789]"):
             os.kill(pid, signal.SIGKILL)
         super().tearDown()
 
@@ -411,17 +413,18 @@ class Commands(Launcher):
         return bool(running(pattern, states))
 
     def test_an_ending_signal_ends_the_running_command_too(self):
-        for sig in (signal.SIGTERM, signal.SIGHUP):
-            with self.subTest(signal=sig):
+        for sig, downs, sleep in ((signal.SIGTERM, 4, "sleep 3017"), (signal.SIGHUP, 4, "sleep 3017"),
+                                  (signal.SIGTERM, 5, "sleep 3019"), (signal.SIGHUP, 5, "sleep 3019")):
+            with self.subTest(signal=sig, command=sleep):
                 pane = self.start()
                 try:
-                    pane.keys("Down", "Down", "Down", "Down", "Enter")   # WAIT.SH
-                    self.assertTrue(self.waitrunning("sleep 3017", True))
+                    pane.keys(*["Down"] * downs, "Enter")         # WAIT.SH, WAITJOB.SH
+                    self.assertTrue(self.waitrunning(sleep, True))
                     os.kill(Endings.programpid(self), sig)
                     self.assertNotEqual(pane.status(), 0)
                     # passed on to the command's group, which a loaded
                     # machine may take a moment to end
-                    self.assertFalse(self.waitrunning("sleep 3017", False))
+                    self.assertFalse(self.waitrunning(sleep, False))
                     self.assertTrue(pane.sttykept())
                 finally:
                     pane.close()
@@ -469,6 +472,32 @@ class Commands(Launcher):
         pane.keys("C-c")
         pane.waittext("ALPHA")
         self.quit()
+
+
+    def test_an_ending_signal_while_stopped_leaves_the_terminal_to_the_shell(self):
+        for sig in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=sig):
+                pane = self.start(jobcontrol=True)
+                try:
+                    pane.keys("Down", "Down", "Down", "Down", "Enter")   # WAIT.SH
+                    self.assertTrue(self.waitrunning("sleep 3017", True))
+                    program, shell = Endings.programpid(self), pane.pid()
+                    pane.keys("C-z")
+                    pane.stopped()
+                    os.kill(program, sig)            # as the shell's kill does a stopped job
+                    os.kill(program, signal.SIGCONT)
+                    self.assertFalse(self.waitrunning("sleep 3017", False))
+                    deadline = time.time() + 5
+                    while time.time() < deadline and os.path.exists("/proc/%d" % program):
+                        time.sleep(0.05)
+                    time.sleep(0.5)                  # what a shell left without its terminal does
+                    self.assertTrue(os.path.exists("/proc/%d" % shell), "the shell lives on")
+                    with open("/proc/%d/stat" % shell) as f:
+                        fields = f.read().rsplit(")", 1)[1].split()
+                    self.assertEqual(fields[5], fields[2], "the shell's group holds the terminal")
+                finally:
+                    pane.close()
+                    self.pane = None
 
 
 class Endings(Launcher):
