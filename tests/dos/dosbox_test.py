@@ -235,7 +235,10 @@ class FullDirectory(DosTest):
                 with open(path, "rb") as f:
                     left = {name: data for name, data in rootfiles(f.read()).items()
                             if not name.startswith("FILL")}
-                self.assertEqual(left.pop("F.-O-"), b"a:\\\r\nA.TXT\r\nC.TXT\r\n")
+                # what a reader sees: written in place, the list ends at its
+                # 1Ah mark; DOSBox's image driver does not cut the file at a
+                # write of no bytes, so the filler after the mark may stay
+                self.assertEqual(left.pop("F.-O-").split(b"\x1a")[0], b"a:\\\r\nA.TXT\r\nC.TXT\r\n")
                 self.assertEqual(left.pop("EXIT.TXT", b"0 0\r\n"), b"0 0\r\n")
                 self.assertEqual(left, {k: v for k, v in files.items() if k != "F.-O-"})
                 with open(os.path.join(d.root, "LEVEL.TXT"), "rb") as f:
