@@ -87,6 +87,9 @@ struct dosfs_keyless {
     }
 };
 void dosfsshow(dosfs_entry &e, const char *host);
+/* The names of a sorted listing that depend on its other entries, where
+ * some entries show one name; the listing sorted again after. */
+void dosfssettle(dosfs_listing *l);
 
 /* Listings (dosfslist.cpp). */
 dosfs_listing *dosfslist(const std::string &dir, int attributes);

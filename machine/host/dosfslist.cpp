@@ -11,7 +11,6 @@
 #include <unistd.h>
 #include <algorithm>
 #include <deque>
-#include <set>
 
 unsigned dosfsreads;
 
@@ -56,97 +55,6 @@ int dosfssameshown(const std::vector<dosfs_sortkey> &keys)
         if (keys[i].hi == keys[i - 1].hi && keys[i].lo >> 32 == keys[i - 1].lo >> 32)
             return 1;
     return 0;
-}
-
-/* Puts the entries at the positions given (which took new names) back in
- * order: the others still are, so the few are taken out, sorted and merged
- * back in, at the cost of one pass and not of a whole sort. */
-void dosfsreorder(dosfs_listing *l, const std::vector<size_t> &changed)
-{
-    if (changed.empty())
-        return;
-    auto before = [](const dosfs_entry &a, const dosfs_entry &b) {
-        return dosfsbefore(a.shown, b.shown);
-    };
-    std::vector<dosfs_entry> moved, kept;
-    kept.reserve(l->entries.size());
-    for (size_t i = 0, c = 0; i < l->entries.size(); i++) {
-        int taken = c < changed.size() && changed[c] == i;
-        c += taken;
-        (taken ? moved : kept).push_back(l->entries[i]);
-    }
-    std::sort(moved.begin(), moved.end(), before);
-    std::merge(kept.begin(), kept.end(), moved.begin(), moved.end(), l->entries.begin(), before);
-}
-
-/* Whether some entry of the sorted listing shows name. */
-int dosfstaken(const dosfs_listing *l, const char *name)
-{
-    auto at = std::partition_point(l->entries.begin(), l->entries.end(),
-                                   [&](const dosfs_entry &e) { return dosfsbefore(e.shown, name); });
-    return at != l->entries.end() && !strcmp(at->shown, name);
-}
-
-/* Runs of equal shown names in the sorted listing: [i, j) for each. */
-template <typename F> void dosfsruns(dosfs_listing *l, F f)
-{
-    size_t n = l->entries.size();
-    for (size_t i = 0, j; i < n; i = j) {
-        for (j = i + 1; j < n && !strcmp(l->entries[i].shown, l->entries[j].shown); j++)
-            ;
-        if (j - i > 1)
-            f(i, j);
-    }
-}
-
-/* Names whose aliases came out the same take further rounds, in host-name
- * order, until each has an alias no other entry shows: unique in the
- * directory, and the same for the same set of names, whatever order the
- * host returned them in. The shared alias itself goes to none of them.
- * Returns the positions renamed, in order. */
-std::vector<size_t> dosfsunique(dosfs_listing *l)
-{
-    std::vector<std::pair<size_t, std::string>> renamed;
-    std::set<std::string> given;
-    dosfsruns(l, [&](size_t i, size_t j) {
-        std::sort(l->entries.begin() + i, l->entries.begin() + j,
-                  [l](const dosfs_entry &a, const dosfs_entry &b) {
-                      return strcmp(dosfshostname(l, a), dosfshostname(l, b)) < 0;
-                  });
-        for (size_t k = i; k < j; k++) {
-            char alias[dosfsshownsize];
-            for (uint32_t round = 1;; round++) {
-                dosfsaliasround(dosfshostname(l, l->entries[k]), round, alias);
-                if (!dosfstaken(l, alias) && given.insert(alias).second)
-                    break;
-            }
-            renamed.push_back({k, alias});
-        }
-    });
-    std::vector<size_t> changed;
-    for (auto &r : renamed) {
-        strcpy(l->entries[r.first].shown, r.second.c_str());
-        changed.push_back(r.first);
-    }
-    return changed;
-}
-
-/* The names that depend on siblings, in a sorted listing where some show
- * one name: upper-case twins all take aliases (found side by side), then
- * aliases that meet are made unique. */
-void dosfssettle(dosfs_listing *l)
-{
-    std::vector<size_t> twins;
-    dosfsruns(l, [&](size_t i, size_t j) {
-        if (!dosfseligible(dosfshostname(l, l->entries[i])))
-            return;
-        for (size_t k = i; k < j; k++) {
-            dosfsalias(dosfshostname(l, l->entries[k]), l->entries[k].shown);
-            twins.push_back(k);
-        }
-    });
-    dosfsreorder(l, twins);
-    dosfsreorder(l, dosfsunique(l));
 }
 
 /* The index of patterns like *.EXE: entries grouped by extension, each group

@@ -1,9 +1,14 @@
-/* Host names as a DOS sees a long-name volume: which names show as themselves,
- * the short alias of every other one, and DOS wildcard matching. */
+/* Host names as a DOS sees a long-name volume: which show as themselves, the
+ * short alias of every other, unique in its directory, and wildcard matching. */
 #include "machine/host/dosfs.h"
 #include "machine/seam.h"
 
 #include <string.h>
+#include <algorithm>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -238,4 +243,99 @@ void dosfsshow(dosfs_entry &e, const char *host)
     else
         dosfsalias(host, e.shown);
     e.attr = host[0] == '.' && e.shown[0] != '.' ? attrhidden : 0;
+}
+
+namespace {
+
+/* Puts the entries at the positions given (which took new names) back in
+ * order: the others still are, so the few are taken out, sorted and merged
+ * back in, at the cost of one pass and not of a whole sort. */
+void dosfsreorder(dosfs_listing *l, const std::vector<size_t> &changed)
+{
+    if (changed.empty())
+        return;
+    auto before = [](const dosfs_entry &a, const dosfs_entry &b) {
+        return dosfsbefore(a.shown, b.shown);
+    };
+    std::vector<dosfs_entry> moved, kept;
+    kept.reserve(l->entries.size());
+    for (size_t i = 0, c = 0; i < l->entries.size(); i++) {
+        int taken = c < changed.size() && changed[c] == i;
+        c += taken;
+        (taken ? moved : kept).push_back(l->entries[i]);
+    }
+    std::sort(moved.begin(), moved.end(), before);
+    std::merge(kept.begin(), kept.end(), moved.begin(), moved.end(), l->entries.begin(), before);
+}
+
+/* Whether some entry of the sorted listing shows name. */
+int dosfstaken(const dosfs_listing *l, const char *name)
+{
+    auto at = std::partition_point(l->entries.begin(), l->entries.end(),
+                                   [&](const dosfs_entry &e) { return dosfsbefore(e.shown, name); });
+    return at != l->entries.end() && !strcmp(at->shown, name);
+}
+
+/* Runs of equal shown names in the sorted listing: [i, j) for each. */
+template <typename F> void dosfsruns(dosfs_listing *l, F f)
+{
+    size_t n = l->entries.size();
+    for (size_t i = 0, j; i < n; i = j) {
+        for (j = i + 1; j < n && !strcmp(l->entries[i].shown, l->entries[j].shown); j++)
+            ;
+        if (j - i > 1)
+            f(i, j);
+    }
+}
+
+/* Names whose aliases came out the same take further rounds, in host-name
+ * order, until each has an alias no other entry shows: unique in the
+ * directory, and the same for the same set of names, whatever order the
+ * host returned them in. The shared alias itself goes to none of them.
+ * Returns the positions renamed, in order. */
+std::vector<size_t> dosfsunique(dosfs_listing *l)
+{
+    std::vector<std::pair<size_t, std::string>> renamed;
+    std::set<std::string> given;
+    dosfsruns(l, [&](size_t i, size_t j) {
+        std::sort(l->entries.begin() + i, l->entries.begin() + j,
+                  [l](const dosfs_entry &a, const dosfs_entry &b) {
+                      return strcmp(dosfshostname(l, a), dosfshostname(l, b)) < 0;
+                  });
+        for (size_t k = i; k < j; k++) {
+            char alias[dosfsshownsize];
+            for (uint32_t round = 1;; round++) {
+                dosfsaliasround(dosfshostname(l, l->entries[k]), round, alias);
+                if (!dosfstaken(l, alias) && given.insert(alias).second)
+                    break;
+            }
+            renamed.push_back({k, alias});
+        }
+    });
+    std::vector<size_t> changed;
+    for (auto &r : renamed) {
+        strcpy(l->entries[r.first].shown, r.second.c_str());
+        changed.push_back(r.first);
+    }
+    return changed;
+}
+
+} // namespace
+
+/* The names that depend on siblings, in a sorted listing where some show
+ * one name: upper-case twins all take aliases (found side by side), then
+ * aliases that meet are made unique. */
+void dosfssettle(dosfs_listing *l)
+{
+    std::vector<size_t> twins;
+    dosfsruns(l, [&](size_t i, size_t j) {
+        if (!dosfseligible(dosfshostname(l, l->entries[i])))
+            return;
+        for (size_t k = i; k < j; k++) {
+            dosfsalias(dosfshostname(l, l->entries[k]), l->entries[k].shown);
+            twins.push_back(k);
+        }
+    });
+    dosfsreorder(l, twins);
+    dosfsreorder(l, dosfsunique(l));
 }
