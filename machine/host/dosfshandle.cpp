@@ -2,6 +2,7 @@
  * adapter while the grid is shown, and rename and delete. */
 #include "machine/host/dosfs.h"
 #include "machine/host/pc.h"
+#include "machine/host/term.h"
 
 #include <errno.h>
 #include <fcntl.h>

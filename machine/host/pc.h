@@ -7,8 +7,6 @@
 #include <stddef.h>
 #include <stdint.h>
 #include "machine/seam.h"
-/* Every room that shows something asks the terminal to draw it. */
-#include "machine/host/term.h"
 
 /* Memory (pc.cpp). A segment names one block of host memory: 0040h the
  * BIOS data area, B800h video memory, others the far heap and farof(). */
