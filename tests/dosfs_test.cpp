@@ -16,6 +16,7 @@
 #include "core/browser.h"
 #include "machine/host/dosfs.h"
 #include "machine/host/pc.h"
+#include "tests/support/screen.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -864,10 +865,7 @@ TEST(DosfsHandles, StandardOutputFollowsTheScreen)
     EXPECT_EQ(read(pipefd[0], buf, sizeof buf), 5);
     EXPECT_STREQ(buf, "plain");
     close(pipefd[0]);
-    std::string screen;
-    for (int i = 0; i < 4; i++)
-        screen += (char)(vga.cells[i] & 0xFF);
-    EXPECT_EQ(screen, "GRID");
+    EXPECT_EQ(text(1, 1, 4), "GRID");
     EXPECT_EQ(dosclose(1), 0);                    /* the standard handles stay */
     adapterpoweron();
     EXPECT_EQ(doswrite(1, "", 0), 0);
