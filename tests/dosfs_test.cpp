@@ -86,7 +86,7 @@ std::string shownof(const std::string &dir, const std::string &host)
 
 } // namespace
 
-TEST(DosfsDrives, MapAndStartDrive)
+TEST(dosfsdrives, MapAndStartDrive)
 {
     scratchdir s;
     s.mkdir("c/games/old");
@@ -120,7 +120,7 @@ TEST(DosfsDrives, MapAndStartDrive)
     }
 }
 
-TEST(DosfsDrives, WithoutDosdrivesCIsTheRoot)
+TEST(dosfsdrives, WithoutDosdrivesCIsTheRoot)
 {
     scratchdir s;
     s.mkdir("My Games");
@@ -134,7 +134,7 @@ TEST(DosfsDrives, WithoutDosdrivesCIsTheRoot)
     EXPECT_EQ(cwdof(4), "-");
 }
 
-TEST(DosfsDrives, TooDeepForDosStartsOnD)
+TEST(dosfsdrives, TooDeepForDosStartsOnD)
 {
     scratchdir s;
     std::string six = "aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffffffff/";
@@ -158,7 +158,7 @@ TEST(DosfsDrives, TooDeepForDosStartsOnD)
     }
 }
 
-TEST(DosfsDrives, UnmappedDriveRefusedAndRestartResets)
+TEST(dosfsdrives, UnmappedDriveRefusedAndRestartResets)
 {
     scratchdir s;
     s.mkdir("c/sub");
@@ -182,7 +182,7 @@ TEST(DosfsDrives, UnmappedDriveRefusedAndRestartResets)
     EXPECT_EQ(cwdof(4), "-");                      /* D: is gone */
 }
 
-TEST(DosfsPaths, Resolution)
+TEST(dosfspaths, Resolution)
 {
     scratchdir s;
     s.write("Games/Doom.exe", "doom");
@@ -212,7 +212,7 @@ TEST(DosfsPaths, Resolution)
     EXPECT_EQ(dosfshostpath("c:\\GAMES\\DOOM.EXE", small, sizeof small), -1);
 }
 
-TEST(DosfsNames, ShownAsItselfOrAliased)
+TEST(dosfsnames, ShownAsItselfOrAliased)
 {
     scratchdir s;
     struct {
@@ -264,7 +264,7 @@ TEST(DosfsNames, ShownAsItselfOrAliased)
     }
 }
 
-TEST(DosfsNames, CaseTwinsBothTakeAliases)
+TEST(dosfsnames, CaseTwinsBothTakeAliases)
 {
     scratchdir s;
     s.write("readme.txt", "lower");
@@ -295,7 +295,7 @@ TEST(DosfsNames, CaseTwinsBothTakeAliases)
     EXPECT_EQ(all[0], "A.TXT");
 }
 
-TEST(DosfsNames, AliasDependsOnTheNameAlone)
+TEST(dosfsnames, AliasDependsOnTheNameAlone)
 {
     scratchdir s;
     s.write("one/Program Files.txt", "");
@@ -310,7 +310,7 @@ TEST(DosfsNames, AliasDependsOnTheNameAlone)
     EXPECT_EQ(hostpath("c:\\ONE\\" + alias), s.host("one/Program Files.txt"));
 }
 
-TEST(DosfsNames, FileNamedLikeAnAliasNeverTakesItsPlace)
+TEST(dosfsnames, FileNamedLikeAnAliasNeverTakesItsPlace)
 {
     scratchdir s;
     s.write("Long Name.txt", "long");
@@ -341,7 +341,7 @@ std::vector<std::string> sharingonealias(const std::string &stem, size_t count)
     }
 }
 
-TEST(DosfsNames, AliasesAreUniqueAndKeptForOneSetOfNames)
+TEST(dosfsnames, AliasesAreUniqueAndKeptForOneSetOfNames)
 {
     std::vector<std::string> clash = sharingonealias("ab long name ", 2);
     char base[dosfsshownsize];
@@ -377,7 +377,7 @@ TEST(DosfsNames, AliasesAreUniqueAndKeptForOneSetOfNames)
         << ::testing::PrintToString(all);
 }
 
-TEST(DosfsNames, ANameMeansWhatTheListingShowedOrNothing)
+TEST(dosfsnames, ANameMeansWhatTheListingShowedOrNothing)
 {
     scratchdir s;
     for (const char *rel : {"plain.txt", "Long Name.txt", "gone/g.txt", "stay/s.txt"})
@@ -418,7 +418,7 @@ TEST(DosfsNames, ANameMeansWhatTheListingShowedOrNothing)
 /* The shown name still means the file it was shown for when the folder
  * lies deep (the walk to it reads every folder above) or when another name
  * of the folder was looked up since, which reads the folder again. */
-TEST(DosfsNames, AShownNameOutlivesTheReadsAfterIt)
+TEST(dosfsnames, AShownNameOutlivesTheReadsAfterIt)
 {
     struct {
         const char *folder, *dos, *other;
@@ -446,7 +446,7 @@ TEST(DosfsNames, AShownNameOutlivesTheReadsAfterIt)
     }
 }
 
-TEST(DosfsFind, AttributeMasks)
+TEST(dosfsfind, AttributeMasks)
 {
     scratchdir s;
     s.write("sub/plain.txt", "12345");
@@ -565,7 +565,7 @@ size_t checkrecords(const std::string &dir)
     return checked;
 }
 
-TEST(DosfsFind, EveryRecordIsWhatStatSays)
+TEST(dosfsfind, EveryRecordIsWhatStatSays)
 {
     scratchdir s;
     s.write("odd/a rather long name.text", "long");
@@ -598,7 +598,7 @@ TEST(DosfsFind, EveryRecordIsWhatStatSays)
 
 /* A folder large enough to be read in many batches by several threads:
  * every record still true, every name once, in order. */
-TEST(DosfsFind, LargeFolderRecordsAreWhatStatSays)
+TEST(dosfsfind, LargeFolderRecordsAreWhatStatSays)
 {
     scratchdir s;
     const char *forms[] = {"f%04d.txt", "a long name %d.text", "D%d", "Twin%d.c", "TWIN%d.C"};
@@ -622,7 +622,7 @@ TEST(DosfsFind, LargeFolderRecordsAreWhatStatSays)
     EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end());
 }
 
-TEST(DosfsFind, DotsOnlyInSubdirectoriesAndByteOrder)
+TEST(dosfsfind, DotsOnlyInSubdirectoriesAndByteOrder)
 {
     scratchdir s;
     for (const char *n : {"b.txt", "_x", "Zed", "-y", "0", "Abc.d", "z~z"})
@@ -642,7 +642,7 @@ TEST(DosfsFind, DotsOnlyInSubdirectoriesAndByteOrder)
     EXPECT_EQ(names("c:\\*.*", 0x11), (std::vector<std::string>{"SUB"}));
 }
 
-TEST(DosfsFind, Wildcards)
+TEST(dosfsfind, Wildcards)
 {
     scratchdir s;
     for (const char *n : {"game.exe", "game.com", "doc.doc", "data.d", "readme", "a", "ab.txt",
@@ -686,7 +686,7 @@ TEST(DosfsFind, Wildcards)
     EXPECT_EQ(names("*.DIR", 0x01), (std::vector<std::string>{}));
 }
 
-TEST(DosfsFind, ExtensionSearchesAgreeWithTheWholeListing)
+TEST(dosfsfind, ExtensionSearchesAgreeWithTheWholeListing)
 {
     scratchdir s;
     const char *exts[] = {"exe", "com", "bat", "-o-", "", "txt", "e", "ex"};
@@ -707,7 +707,7 @@ TEST(DosfsFind, ExtensionSearchesAgreeWithTheWholeListing)
     }
 }
 
-TEST(DosfsFind, OneHostReadPerScan)
+TEST(dosfsfind, OneHostReadPerScan)
 {
     scratchdir s;
     for (int i = 0; i < 50; i++)
@@ -738,7 +738,7 @@ TEST(DosfsFind, OneHostReadPerScan)
     EXPECT_EQ(state.count, 53);
 }
 
-TEST(DosfsFind, SearchGoesOnAfterItsListingIsDropped)
+TEST(dosfsfind, SearchGoesOnAfterItsListingIsDropped)
 {
     scratchdir s;
     for (const char *n : {"a", "b", "c", "d"})
@@ -762,7 +762,7 @@ TEST(DosfsFind, SearchGoesOnAfterItsListingIsDropped)
     EXPECT_EQ(dosfindnext(&r), -1);
 }
 
-TEST(DosfsHandles, OpenCreateReadWriteSeek)
+TEST(dosfshandles, OpenCreateReadWriteSeek)
 {
     scratchdir s;
     s.write("dir/Notes.txt", "hello");
@@ -810,7 +810,7 @@ TEST(DosfsHandles, OpenCreateReadWriteSeek)
 
 /* Create-new makes a fresh file and refuses every name already there,
  * whatever it is, leaving it untouched. */
-TEST(DosfsHandles, CreateNewMakesOnlyFreshFiles)
+TEST(dosfshandles, CreateNewMakesOnlyFreshFiles)
 {
     scratchdir s;
     s.write("old.txt", "kept");
@@ -831,7 +831,7 @@ TEST(DosfsHandles, CreateNewMakesOnlyFreshFiles)
     EXPECT_EQ(s.read("NEW.TXT"), "x");
 }
 
-TEST(DosfsHandles, TableFillsAndEmpties)
+TEST(dosfshandles, TableFillsAndEmpties)
 {
     scratchdir s;
     s.write("f.txt", "");
@@ -848,7 +848,7 @@ TEST(DosfsHandles, TableFillsAndEmpties)
         EXPECT_EQ(dosclose(h), 0);
 }
 
-TEST(DosfsHandles, StandardOutputFollowsTheScreen)
+TEST(dosfshandles, StandardOutputFollowsTheScreen)
 {
     int pipefd[2];
     ASSERT_EQ(pipe(pipefd), 0);
@@ -871,7 +871,7 @@ TEST(DosfsHandles, StandardOutputFollowsTheScreen)
     EXPECT_EQ(doswrite(1, "", 0), 0);
 }
 
-TEST(DosfsRename, ReplacesKeepingModeAndFollowsLinks)
+TEST(dosfsrename, ReplacesKeepingModeAndFollowsLinks)
 {
     scratchdir s;
     s.write("list.-o-", "old");
@@ -904,7 +904,7 @@ TEST(DosfsRename, ReplacesKeepingModeAndFollowsLinks)
     EXPECT_EQ(s.read("MOVED.-O-"), "new");
 }
 
-TEST(DosfsRename, Delete)
+TEST(dosfsrename, Delete)
 {
     scratchdir s;
     s.write("Doomed.txt", "");
