@@ -86,7 +86,7 @@ std::string shownof(const std::string &dir, const std::string &host)
 
 } // namespace
 
-TEST(dosfsdrives, MapAndStartDrive)
+TEST(dosfsdrivemap, MapAndStartDrive)
 {
     scratchdir s;
     s.mkdir("c/games/old");
@@ -120,7 +120,7 @@ TEST(dosfsdrives, MapAndStartDrive)
     }
 }
 
-TEST(dosfsdrives, WithoutDosdrivesCIsTheRoot)
+TEST(dosfsdrivemap, WithoutDosdrivesCIsTheRoot)
 {
     scratchdir s;
     s.mkdir("My Games");
@@ -134,7 +134,7 @@ TEST(dosfsdrives, WithoutDosdrivesCIsTheRoot)
     EXPECT_EQ(cwdof(4), "-");
 }
 
-TEST(dosfsdrives, TooDeepForDosStartsOnD)
+TEST(dosfsdrivemap, TooDeepForDosStartsOnD)
 {
     scratchdir s;
     std::string six = "aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffffffff/";
@@ -158,7 +158,7 @@ TEST(dosfsdrives, TooDeepForDosStartsOnD)
     }
 }
 
-TEST(dosfsdrives, UnmappedDriveRefusedAndRestartResets)
+TEST(dosfsdrivemap, UnmappedDriveRefusedAndRestartResets)
 {
     scratchdir s;
     s.mkdir("c/sub");
