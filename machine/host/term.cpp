@@ -20,7 +20,6 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <termcap.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
