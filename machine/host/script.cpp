@@ -37,8 +37,7 @@ int scriptopen(void)
 /* The start directory is the working directory, where temp.bat went too.
  * A line the launcher would refuse, or whose file is gone, goes to temp.bat
  * alone, and the user is told, as when temp.sh cannot be written; one it
- * would not run at all
- * (too long) goes to temp.bat alone. */
+ * would not run at all (too long) goes to temp.bat alone. */
 void dosbatchline(const char *line, int spanoff, int spanlen)
 {
     static char shellline[commandshellsize];
