@@ -9,8 +9,8 @@ browser_state state;
 
 void stateload(void)
 {
-    static const int16_t colors[6] = {0, 2, 4, 15, 1, 15};
-    for (int i = 0; i < 6; i++)
+    static const int16_t colors[colorslots] = {0, 2, 4, 15, 1, 15};
+    for (int i = 0; i < colorslots; i++)
         state.colors[i] = colors[i];
     state.patterncount = 1;
     state.choice = 1;
