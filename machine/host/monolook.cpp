@@ -22,11 +22,11 @@ int monoattribute(int bg, int fg)
  * plain. Any other colour keeps a reverse background and bold brightness. */
 int rendermonolook(int attr)
 {
-    if (attr == monoattribute(2, 3))
+    if (attr == monoattribute(colormarkedback, colormarkedfore))
         return monoreverse;
-    if (attr == monoattribute(4, 5))
+    if (attr == monoattribute(colordirback, colordirfore))
         return monobold;
-    if (attr == monoattribute(0, 1))
+    if (attr == monoattribute(colorrestback, colorrestfore))
         return 0;
     return (attr & 0x70 ? monoreverse : 0) | (attr & 8 ? monobold : 0);
 }
