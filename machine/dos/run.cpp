@@ -2,6 +2,7 @@
  * keep Ctrl-C and a failing drive from ending the program on its grid
  * screen, and the end of the process. */
 #include "machine/dos/dos.h"
+#include "machine/text.h"
 
 /* Ctrl-C and Ctrl-Break (INT 23h) would end the program with its grid on
  * the screen. Instead an Escape goes into the BIOS key buffer and IRET
@@ -158,9 +159,7 @@ void dosbatchline(const char *, int, int)
 int dosrun(const char *line, int, int)
 {
     char comspec[comspecsize];
-    int n = 0;
-    while (line[n])
-        n++;
+    int n = textlength(line);
     if (n > longestcommand || !findcomspec(comspec))
         return -1;
     uint8_t tail[longestcommand + 5];
