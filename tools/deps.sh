@@ -2,11 +2,11 @@
 # Installs the Debian packages the build and the tests need, when any is
 # missing (as root, or through sudo). Usage: tools/deps.sh [build|test|package|pictures|ci]
 set -euo pipefail
-build=(g++ cmake ninja-build pkg-config libncurses-dev ncurses-term)
+build=(g++ cmake ninja-build make pkg-config libncurses-dev ncurses-term)
 package=("${build[@]}" dpkg-dev file)
 pictures=("${build[@]}" tmux xvfb xterm x11-utils imagemagick fonts-dejavu-core)
 test=("${build[@]}" libgtest-dev libgmock-dev tmux python3 procps groff-base dosbox)
-ci=("${test[@]}" dpkg-dev file clang libclang-rt-14-dev libbenchmark-dev nnn hyperfine make)
+ci=("${test[@]}" dpkg-dev file clang libclang-rt-14-dev libbenchmark-dev nnn hyperfine)
 case "${1:-build}" in
   build) want=("${build[@]}") ;;
   package) want=("${package[@]}") ;;
