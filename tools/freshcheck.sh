@@ -62,7 +62,8 @@ inroot() {
 freshroot user
 echo "demo/run: $(interactive "$work/user" korvane '\033' \
     'cd /src && demo/run; echo "status $?"')"
-inroot "$work/user" 'cd /src && tests/run >/tmp/tests.log 2>&1; echo "tests/run: status $?"'
+inroot "$work/user" 'cd /src && tests/run >/tmp/tests.log 2>&1; s=$?
+  echo "tests/run: status $s"; [ $s -eq 0 ] || tail -n 40 /tmp/tests.log'
 inroot "$work/user" 'cd /src && tools/package.sh' | tail -1
 
 freshroot package

@@ -153,8 +153,9 @@ static int exists(const char *name)
 enum { namemax = 128 };
 
 /* The name beside to that holds the old file while the new one moves in:
- * its base name with the extension ~~~. 0 when it would not fit. */
-static int backupname(const char *to, char *backup)
+ * its base name with the extension ~~~, or ~~0 to ~~9 for try 0 to 9.
+ * 0 when it would not fit. */
+static int backupname(const char *to, int attempt, char *backup)
 {
     int base = 0, n = 0;
     for (; to[n]; n++)
@@ -170,6 +171,8 @@ static int backupname(const char *to, char *backup)
     const char ext[] = ".~~~";
     for (int k = 0; k < 5; k++)
         backup[dot + k] = ext[k];
+    if (attempt >= 0)
+        backup[dot + 3] = (char)('0' + attempt);
     return 1;
 }
 
@@ -181,10 +184,14 @@ int dosrename(const char *from, const char *to)
     if (renameonce(from, to) == 0)
         return 0;
     char backup[namemax];
-    if (!exists(from) || !exists(to) || !backupname(to, backup))
+    if (!exists(from) || !exists(to))
         return -1;
-    dosdelete(backup);
-    if (renameonce(to, backup) != 0)
+    /* 56h refuses a backup name that is taken too: a file of the user's
+     * that happens to bear one is never touched, the next name is tried */
+    int aside = 0;
+    for (int attempt = -1; attempt < 10 && !aside; attempt++)
+        aside = backupname(to, attempt, backup) && renameonce(to, backup) == 0;
+    if (!aside)
         return -1;
     if (renameonce(from, to) != 0) {
         renameonce(backup, to);

@@ -59,9 +59,9 @@ class Launcher(DosTest):
 
 
     def test_a_list_thinned_and_saved_replaces_the_old_one_whole(self):
-        """A backup left by an earlier run goes; a file with the first
-        scratch name is the user's and stays as it was."""
-        cases = ({}, {"F.~~~": "stale\n"}, {"F.$$$": "mine\n"})
+        """A file with the backup name or the first scratch name is the
+        user's and stays as it was; the next free name is used."""
+        cases = ({}, {"F.~~~": "mine\n"}, {"F.$$$": "mine\n"})
         for extra in cases:
             with self.subTest(sorted(extra)):
                 d = self.drive(dict(FILES, **{"korvane.ini": LAUNCHER_INI,
@@ -70,7 +70,7 @@ class Launcher(DosTest):
                 d.run([testrun("KORVANE.COM", "-", ("down", "enter", "5300", "insert"))])
                 self.assertEqual(d.read("EXIT.TXT"), b"0 0\r\n")
                 self.assertEqual(d.read("F.-O-"), b"c:\\WORK\\\r\nA.TXT\r\nC.TXT\r\n")
-                mine = [n for n in extra if n != "F.~~~"]
+                mine = list(extra)
                 self.assertEqual(sorted(n for n in os.listdir(d.work) if n.startswith("F.")),
                                  sorted(["F.-O-"] + mine))
                 for name in mine:

@@ -62,6 +62,14 @@ static void renametests(void)
     check(readfile("OLD.~~~", text, sizeof text) < 0, "no backup left");
     check(dosrename("NEW.TMP", "OLD.LST") != 0, "a missing file is refused");
     check(readfile("OLD.LST", text, sizeof text) == 3 && sametext(text, "new"), "and the target kept");
+    writefile("NEW.TMP", "two");
+    writefile("OLD.~~~", "mine");
+    check(dosrename("NEW.TMP", "OLD.LST") == 0, "over it again, the backup name taken");
+    check(readfile("OLD.LST", text, sizeof text) == 3 && sametext(text, "two"), "the new text in");
+    check(readfile("OLD.~~~", text, sizeof text) == 4 && sametext(text, "mine"),
+          "a file of the backup's name kept");
+    check(readfile("OLD.~~0", text, sizeof text) < 0, "and the next name's backup gone");
+    dosdelete("OLD.~~~");
     check(dosrename("OLD.LST", "FREE.LST") == 0 && readfile("FREE.LST", text, sizeof text) == 3,
           "to a free name");
     dosdelete("FREE.LST");
