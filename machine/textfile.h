@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-enum { textbufsize = 512, textstreams = 4 };
+enum { textbufsize = 512, textstreams = 3 };
 
 struct textfile {
     uint8_t open;                /* 1 while the slot holds a stream */
